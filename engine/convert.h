@@ -1,0 +1,14 @@
+// Entry of the conversion engine: decode a TNEF file and write what it carries into a folder.
+#pragma once
+
+#include "outputfiles.h"
+
+// Run settings, set by ConvertTnefFile for the length of one run.
+extern const char* g_outputFolder; // ends with a path separator; null for none
+extern int g_writeSwitch;          // 1: write attached and converted files; 0: only list them
+
+// Decodes the TNEF file at `path` and writes its bodies, attached files and converted items into
+// `outputFolder` (which must exist and end with '/'; null or empty for the current folder).
+// Returns 0 when the file was opened (whatever it held), -1 when it could not be opened.
+// The output-file list of the previous run is released first. One run at a time.
+int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder);
