@@ -1,0 +1,136 @@
+// Attachments of a message: choosing their data and name, decoding nested streams, writing files.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert.h"
+#include "message.h"
+#include "naming.h"
+#include "outputfiles.h"
+#include "textcodec.h"
+
+namespace {
+
+constexpr std::uint32_t kTagDataObject = PROP_TAG(PT_OBJECT, 0x3701);
+constexpr std::uint32_t kTagDataBinary = PROP_TAG(PT_BINARY, 0x3701);
+constexpr std::uint32_t kTagLongFileName = 0x3707;
+constexpr std::uint32_t kTagDisplayName = 0x3001;
+constexpr std::uint32_t kTagExtension = 0x3703;
+constexpr int kObjectIdentifierSize = 16; // an embedded object's data starts with its IID
+
+struct Payload {
+    BYTE* data = nullptr;
+    std::size_t size = 0;
+};
+
+// The first usable of: object data after its identifier, binary object data whole, the data
+// attribute. False when the attachment has none.
+bool ChoosePayload(Attachment& attachment, Payload& payload)
+{
+    variableLength* object = MAPIFindProperty(&attachment.MAPI, kTagDataObject);
+    if (IsValuePresent(object) && object->size >= kObjectIdentifierSize) {
+        payload.data = object->data + kObjectIdentifierSize;
+        payload.size = static_cast<std::size_t>(object->size - kObjectIdentifierSize);
+        return true;
+    }
+    variableLength* binary = MAPIFindProperty(&attachment.MAPI, kTagDataBinary);
+    if (IsValuePresent(binary) && binary->size >= 1) {
+        payload.data = binary->data;
+        payload.size = static_cast<std::size_t>(binary->size);
+        return true;
+    }
+    variableLength& fileData = attachment.FileData;
+    if (fileData.data != nullptr && fileData.size >= 1) {
+        payload.data = fileData.data;
+        payload.size = static_cast<std::size_t>(fileData.size);
+        return true;
+    }
+    return false;
+}
+
+// A name property as UTF-8: the 8-bit form decoded from the code page, else the PT_UNICODE form
+// that libytnef has already made UTF-8. False when neither is present.
+bool FindNameProperty(Attachment& attachment, std::uint32_t id, int codePage, std::string& name)
+{
+    variableLength* narrow = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, id));
+    if (IsValuePresent(narrow)) {
+        name = DecodeMessageText(ValueText(narrow), codePage);
+        return true;
+    }
+    variableLength* wide = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, id));
+    if (IsValuePresent(wide)) {
+        const std::string_view bytes = wide->size == 0
+            ? std::string_view()
+            : std::string_view(
+                reinterpret_cast<const char*>(wide->data), static_cast<std::size_t>(wide->size));
+        name = SanitizeUtf8(bytes);
+        return true;
+    }
+    return false;
+}
+
+std::string AttachmentName(Attachment& attachment, int position, int codePage)
+{
+    std::string name;
+    if (!FindNameProperty(attachment, kTagLongFileName, codePage, name)
+        && !FindNameProperty(attachment, kTagDisplayName, codePage, name) && attachment.Title.data) {
+        name = DecodeMessageText(ValueText(&attachment.Title), codePage);
+    }
+    if (name.empty() || name == "." || name == "..") {
+        std::string extension;
+        FindNameProperty(attachment, kTagExtension, codePage, extension);
+        name = "attachment" + std::to_string(position) + extension;
+    }
+    return name;
+}
+
+// Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
+// handled as one (and so is not written as a file).
+bool ProcessNestedStream(const TNEFStruct& parent, const Payload& payload, int depth)
+{
+    if (depth >= kMaxNestingDepth || payload.size < 4) {
+        return false;
+    }
+    const BYTE* b = payload.data;
+    const DWORD signature = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<DWORD>(b[3]) << 24);
+    if (TNEFCheckForSignature(signature) != 0) {
+        return false;
+    }
+    TNEFStruct nested;
+    TNEFInitialize(&nested);
+    nested.Debug = parent.Debug;
+    const int result = TNEFParseMemory(payload.data, static_cast<long>(payload.size), &nested);
+    if (result != -1) {
+        ProcessTnefMessage(nested, depth + 1);
+    }
+    TNEFFree(&nested);
+    return result != -1;
+}
+
+} // namespace
+
+void ProcessAttachments(TNEFStruct& message, int depth)
+{
+    const int codePage = MessageCodePage(message);
+    int position = 0;
+    for (Attachment* attachment = message.starting_attach.next; attachment; attachment = attachment->next) {
+        ++position;
+        Payload payload;
+        if (!ChoosePayload(*attachment, payload)) {
+            continue;
+        }
+        if (ProcessNestedStream(message, payload, depth)) {
+            continue;
+        }
+        const std::string path = MakeOutputPath(AttachmentName(*attachment, position, codePage));
+        if (path.empty()) {
+            continue;
+        }
+        RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(payload.size), kListedFile);
+        if (g_writeSwitch == 1) {
+            if (FilePtr file = CreateOutputFile(path)) {
+                std::fwrite(payload.data, 1, payload.size, file.get());
+            }
+        }
+    }
+}

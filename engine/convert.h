@@ -5,7 +5,7 @@
 
 // Run settings, set by ConvertTnefFile for the length of one run.
 extern const char* g_outputFolder; // ends with a path separator; null for none
-extern int g_writeSwitch;          // 1: write attached and converted files; 0: only list them
+extern int g_writeSwitch; // 1: write attached and converted files; 0: only list them
 
 // Decodes the TNEF file at `path` and writes its bodies, attached files and converted items into
 // `outputFolder` (which must exist and end with '/'; null or empty for the current folder).

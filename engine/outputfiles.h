@@ -6,7 +6,7 @@
 constexpr int kMaxPath = 260; // bytes of a stored path, its terminating zero included
 
 enum OutputFileKind : int {
-    kBodyFile = 0,   // an RTF message body: shown in the body view, not listed
+    kBodyFile = 0, // an RTF message body: shown in the body view, not listed
     kListedFile = 1, // an attached or converted file: listed
 };
 

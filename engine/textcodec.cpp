@@ -1,0 +1,210 @@
+// Text taken from a decoded message, and its conversion to UTF-8 for file names.
+#include "textcodec.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// Length of the valid UTF-8 sequence at the start of `bytes` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0 when it is not one.
+std::size_t ValidSequenceLength(std::string_view bytes)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t length = ValidSequenceLength(bytes);
+        if (length == 0) {
+            return false;
+        }
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+// The iconv name of a Windows code page, or null when we do not know it.
+const char* CharsetOfCodePage(int codePage, char (&buffer)[32])
+{
+    switch (codePage) {
+    case 932:
+        return "CP932";
+    case 936:
+        return "CP936";
+    case 949:
+        return "CP949";
+    case 950:
+        return "BIG5";
+    case 874:
+        return "CP874";
+    case 10000:
+        return "MACINTOSH";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 20932:
+    case 51932:
+        return "EUC-JP";
+    case 50220:
+    case 50221:
+    case 50222:
+        return "ISO-2022-JP";
+    case 51949:
+        return "EUC-KR";
+    case 54936:
+        return "GB18030";
+    case 65001:
+        return "UTF-8";
+    default:
+        break;
+    }
+    if ((codePage >= 1250 && codePage <= 1258) || (codePage >= 437 && codePage <= 869)) {
+        std::snprintf(buffer, sizeof buffer, "CP%d", codePage);
+        return buffer;
+    }
+    if (codePage >= 28591 && codePage <= 28606) {
+        std::snprintf(buffer, sizeof buffer, "ISO-8859-%d", codePage - 28590);
+        return buffer;
+    }
+    return nullptr;
+}
+
+iconv_t OpenDecoder(int codePage)
+{
+    char buffer[32];
+    if (const char* charset = CharsetOfCodePage(codePage, buffer)) {
+        iconv_t decoder = iconv_open("UTF-8", charset);
+        if (decoder != reinterpret_cast<iconv_t>(-1)) {
+            return decoder;
+        }
+    }
+    return iconv_open("UTF-8", "CP1252");
+}
+
+} // namespace
+
+bool IsValuePresent(const variableLength* value)
+{
+    if (value == nullptr || value == MAPI_UNDEFINED || value->size < 0) {
+        return false;
+    }
+    return value->size == 0 || value->data != nullptr;
+}
+
+std::string_view ValueText(const variableLength* value)
+{
+    if (!IsValuePresent(value) || value->size == 0) {
+        return {};
+    }
+    const char* bytes = reinterpret_cast<const char*>(value->data);
+    const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(value->size));
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
+                                    : static_cast<std::size_t>(value->size);
+    return { bytes, length };
+}
+
+int MessageCodePage(const TNEFStruct& message)
+{
+    const variableLength& codePage = message.CodePage;
+    if (codePage.data == nullptr || codePage.size < 4) {
+        return 1252;
+    }
+    const unsigned char* b = codePage.data;
+    const std::uint32_t number = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return number > 0x7FFFFFFF ? 1252 : static_cast<int>(number);
+}
+
+std::string DecodeMessageText(std::string_view bytes, int codePage)
+{
+    if (IsValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    iconv_t decoder = OpenDecoder(codePage);
+    if (decoder == reinterpret_cast<iconv_t>(-1)) {
+        return SanitizeUtf8(bytes);
+    }
+    std::string result;
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char chunk[1024];
+    while (inLeft > 0) {
+        char* out = chunk;
+        std::size_t outLeft = sizeof chunk;
+        const std::size_t done = iconv(decoder, &in, &inLeft, &out, &outLeft);
+        result.append(chunk, static_cast<std::size_t>(out - chunk));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // A byte the code page does not define, or a sequence cut short: show that it was there.
+            result.append(kReplacement);
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(decoder);
+    return result;
+}
+
+std::string SanitizeUtf8(std::string_view bytes)
+{
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string_view::npos) {
+        bytes = bytes.substr(0, zero);
+    }
+    std::string result;
+    result.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t length = ValidSequenceLength(bytes);
+        if (length == 0) {
+            result.append(kReplacement);
+            bytes.remove_prefix(1);
+        } else {
+            result.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return result;
+}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+// This header shadows the library's own on the include path, so the build names that one by its
+// full path.
 extern "C" {
-#include <ytnef.h>
+#include TARNWICK_YTNEF_HEADER
 }

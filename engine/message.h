@@ -1,0 +1,13 @@
+// Walking one decoded message: its class dispatch, body and attachments.
+#pragma once
+
+#include "ytnef.h"
+
+// Nested TNEF streams are followed down to this depth (the outer message is depth 0); deeper ones
+// are written as plain attached files, so a crafted file cannot exhaust the stack.
+constexpr int kMaxNestingDepth = 32;
+
+void ProcessTnefMessage(TNEFStruct& message, int depth = 0);
+
+// Writes or decodes every attachment of the message (defined in attachments.cpp).
+void ProcessAttachments(TNEFStruct& message, int depth);

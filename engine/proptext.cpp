@@ -1,0 +1,213 @@
+// Property text output helpers shared by the vCard, event and to-do writers.
+#include "proptext.h"
+
+#include "filetime.h"
+#include "textcodec.h"
+
+namespace {
+
+MAPIProps* PropertyList(const TNEFStruct& message)
+{
+    // libytnef's lookups take a non-const list but only read it.
+    return const_cast<MAPIProps*>(&message.MapiProperties);
+}
+
+const variableLength* PresentOrNull(const variableLength* value)
+{
+    return IsValuePresent(value) ? value : nullptr;
+}
+
+// The bytes of a zero-terminated text value that are walked one by one: all but the last.
+ByteSpan TextBytesBeforeTerminator(const variableLength& value)
+{
+    const ByteSpan bytes = ValueBytes(&value);
+    return bytes.empty() ? bytes : bytes.first(bytes.size() - 1);
+}
+
+void WriteByte(std::FILE* file, unsigned char byte)
+{
+    std::fputc(byte, file);
+}
+
+void WriteEscapedByte(std::FILE* file, unsigned char byte)
+{
+    switch (byte) {
+    case '\n':
+        WriteText(file, "\\n");
+        break;
+    case '\r':
+        break;
+    case ';':
+        WriteText(file, "\\;");
+        break;
+    case ',':
+        WriteText(file, "\\,");
+        break;
+    case '\\':
+        WriteText(file, "\\\\");
+        break;
+    default:
+        WriteByte(file, byte);
+        break;
+    }
+}
+
+bool IsWhiteSpace(unsigned char byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+void WriteLineFromFormat(std::FILE* file, std::string_view format, std::string_view text)
+{
+    const std::size_t marker = format.find("%s");
+    if (marker == std::string_view::npos) {
+        WriteText(file, format);
+        return;
+    }
+    WriteText(file, format.substr(0, marker));
+    WriteText(file, text);
+    WriteText(file, format.substr(marker + 2));
+}
+
+} // namespace
+
+ByteSpan ValueBytes(const variableLength* value)
+{
+    if (value == nullptr || value == MAPI_UNDEFINED || value->data == nullptr || value->size <= 0) {
+        return {};
+    }
+    return { value->data, static_cast<std::size_t>(value->size) };
+}
+
+const variableLength* FindProperty(const TNEFStruct& message, std::uint32_t type, std::uint32_t id)
+{
+    return PresentOrNull(MAPIFindProperty(PropertyList(message), PROP_TAG(type, id)));
+}
+
+const variableLength* FindUserProperty(const TNEFStruct& message, std::uint32_t type, std::uint32_t id)
+{
+    return PresentOrNull(MAPIFindUserProp(PropertyList(message), PROP_TAG(type, id)));
+}
+
+bool IsValueFilled(const variableLength* value)
+{
+    const ByteSpan bytes = ValueBytes(PresentOrNull(value));
+    return !bytes.empty() && !(bytes.size() == 1 && bytes[0] == 0);
+}
+
+void WriteText(std::FILE* file, std::string_view text)
+{
+    if (!text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), file);
+    }
+}
+
+void WritePropertyLine(
+    const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id, std::string_view format)
+{
+    const variableLength* value = FindProperty(message, type, id);
+    if (IsValueFilled(value)) {
+        WriteLineFromFormat(file, format, ValueText(value));
+    }
+}
+
+void WriteUserPropertyLine(
+    const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id, std::string_view format)
+{
+    const variableLength* value = FindUserProperty(message, type, id);
+    if (IsValueFilled(value)) {
+        WriteLineFromFormat(file, format, ValueText(value));
+    }
+}
+
+void WriteQuotedPrintable(std::FILE* file, const variableLength& value)
+{
+    for (const unsigned char byte : TextBytesBeforeTerminator(value)) {
+        if (byte == '\n') {
+            WriteText(file, "=0A");
+        } else if (byte != '\r') {
+            WriteByte(file, byte);
+        }
+    }
+}
+
+void WriteEscapedText(std::FILE* file, const variableLength& value)
+{
+    for (const unsigned char byte : TextBytesBeforeTerminator(value)) {
+        WriteEscapedByte(file, byte);
+    }
+}
+
+void WriteRtfAsEscapedText(std::FILE* file, const variableLength& value)
+{
+    long depth = 0;
+    bool inControlWord = false;
+    for (const unsigned char byte : ValueBytes(&value)) {
+        if (byte == '}') {
+            --depth;
+            inControlWord = false;
+            continue;
+        }
+        if (byte == '{') {
+            ++depth;
+            continue;
+        }
+        if (byte == '\\') {
+            inControlWord = true;
+        } else if (IsWhiteSpace(byte)) {
+            inControlWord = false;
+        }
+        if (depth == 1 && !inControlWord) {
+            WriteEscapedByte(file, byte);
+        }
+    }
+    WriteText(file, "\n");
+}
+
+void WriteDateTimeValue(std::FILE* file, const variableLength& value)
+{
+    dtr date {};
+    if (!ReadFileTime(&value, date)) {
+        return;
+    }
+    std::fprintf(file, "%04u%02u%02uT%02u%02u%02uZ\n", unsigned { date.wYear }, unsigned { date.wMonth },
+        unsigned { date.wDay }, unsigned { date.wHour }, unsigned { date.wMinute },
+        unsigned { date.wSecond });
+}
+
+void WriteDateTimeLine(std::FILE* file, std::string_view head, const variableLength* value)
+{
+    if (ValueBytes(PresentOrNull(value)).size() < 8) {
+        return;
+    }
+    WriteText(file, head);
+    WriteDateTimeValue(file, *value);
+}
+
+std::vector<std::string> SplitAttendeeList(const variableLength& value)
+{
+    std::vector<std::string> entries;
+    std::string_view text = ValueText(&value);
+    for (;;) {
+        const std::size_t separator = text.find(';');
+        std::string_view entry = text.substr(0, separator);
+        entry.remove_prefix(std::min(entry.find_first_not_of(' '), entry.size()));
+        entries.emplace_back(entry);
+        if (separator == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(separator + 1);
+    }
+    return entries;
+}
+
+void WriteClassLine(const TNEFStruct& message, std::FILE* file)
+{
+    const ByteSpan flag = ValueBytes(FindUserProperty(message, PT_BOOLEAN, 0x8506));
+    if (flag.size() < 4) {
+        return;
+    }
+    const std::uint32_t number = std::uint32_t { flag[0] } | std::uint32_t { flag[1] } << 8
+        | std::uint32_t { flag[2] } << 16 | std::uint32_t { flag[3] } << 24;
+    WriteText(file, number == 1 ? "CLASS:PRIVATE\n" : "CLASS:PUBLIC\n");
+}
