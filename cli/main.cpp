@@ -1,0 +1,156 @@
+// tarnwick-extract: writes what a TNEF file carries into a folder and lists the files it produced.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+#include "convert.h"
+
+namespace {
+
+constexpr int kExitConverted = 0;
+constexpr int kExitCannotOpen = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage = "Usage: tarnwick-extract [-o DIR] [--list-only] FILE\n";
+
+const char* const kHelp
+    = "Writes the files that a TNEF stream (winmail.dat) carries into a folder: attached files, RTF\n"
+      "message bodies, and contacts, events and tasks as vCard and iCalendar files; TNEF streams\n"
+      "nested inside are followed. Prints one line per produced file, most recent first:\n"
+      "its kind (body or file), its size in bytes and its full path, separated by tabs.\n"
+      "\n"
+      "  -o, --output DIR  write into DIR (created if missing; default: the current folder)\n"
+      "      --list-only   list the files without writing attached or converted files\n"
+      "  -h, --help        show this help and exit\n"
+      "  -V, --version     show the version and exit\n"
+      "\n"
+      "Exit status: 0 when the file was converted, 1 when it could not be opened, 2 for a usage error.\n";
+
+struct Options {
+    std::string outputFolder;
+    std::string file;
+    bool listOnly = false;
+};
+
+int UsageError(const char* message, const char* argument)
+{
+    std::fprintf(stderr, "tarnwick-extract: %s%s\n%s", message, argument, kUsage);
+    return kExitUsage;
+}
+
+// Parses the command line; returns -1 to go on, or the exit status.
+int ParseArguments(int argc, char** argv, Options& options)
+{
+    bool filesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!filesOnly && (arg == "-h" || arg == "--help")) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return kExitConverted;
+        }
+        if (!filesOnly && (arg == "-V" || arg == "--version")) {
+            std::printf("tarnwick-extract %s\n", TARNWICK_VERSION);
+            return kExitConverted;
+        }
+        if (!filesOnly && (arg == "-o" || arg == "--output")) {
+            if (i + 1 >= argc) {
+                return UsageError("missing folder after ", argv[i]);
+            }
+            options.outputFolder = argv[++i];
+        } else if (!filesOnly && arg.starts_with("--output=")) {
+            options.outputFolder = std::string(arg.substr(9));
+        } else if (!filesOnly && arg == "--list-only") {
+            options.listOnly = true;
+        } else if (!filesOnly && arg == "--") {
+            filesOnly = true;
+        } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option ", argv[i]);
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return UsageError("more than one file: ", argv[i]);
+        }
+    }
+    if (options.file.empty()) {
+        return UsageError("no file given", "");
+    }
+    return -1;
+}
+
+// The output folder as an absolute path ending with '/', created when missing; empty on failure.
+std::string PrepareOutputFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::path path
+        = folder.empty() ? std::filesystem::current_path(error) : std::filesystem::path(folder);
+    if (!error) {
+        path = std::filesystem::absolute(path, error).lexically_normal();
+    }
+    if (!error) {
+        std::filesystem::create_directories(path, error);
+    }
+    if (error) {
+        std::fprintf(stderr, "tarnwick-extract: cannot create folder '%s': %s\n", folder.c_str(),
+            error.message().c_str());
+        return {};
+    }
+    std::string text = path.string();
+    if (text.empty() || text.back() != '/') {
+        text.push_back('/');
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = ParseArguments(argc, argv, options); status >= 0) {
+        return status;
+    }
+    const std::string folder = PrepareOutputFolder(options.outputFolder);
+    if (folder.empty()) {
+        return kExitCannotOpen;
+    }
+
+    // libytnef prints diagnostics on standard output; the listing goes to the real one only.
+    std::fflush(stdout);
+    const int listing = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (listing < 0 || devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) {
+        std::perror("tarnwick-extract");
+        return kExitCannotOpen;
+    }
+    close(devNull);
+
+    if (ConvertTnefFile(options.file.c_str(), options.listOnly ? 0 : 1, folder.c_str()) != 0) {
+        const int fd = open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
+        const char* reason = fd < 0 ? std::strerror(errno) : "Is a directory";
+        if (fd >= 0) {
+            close(fd);
+        }
+        std::fprintf(stderr, "tarnwick-extract: cannot open '%s': %s\n", options.file.c_str(), reason);
+        return kExitCannotOpen;
+    }
+
+    std::FILE* out = fdopen(listing, "w");
+    if (out == nullptr) {
+        return kExitCannotOpen;
+    }
+    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
+        std::fprintf(
+            out, "%s\t%u\t%s\n", entry->kind == kBodyFile ? "body" : "file", entry->size, entry->path);
+    }
+    const bool written = std::fflush(out) == 0;
+    std::fclose(out);
+    ReleaseOutputFiles();
+    return written ? kExitConverted : kExitCannotOpen;
+}
