@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""tarnwick-extract on the real samples: the listed files, their order, kinds, sizes and bytes, as
+MANIFEST.json gives them; plus the command line's own contract (exit codes, messages, listing only
+on standard output)."""
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+EXTRACT = os.environ["TARNWICK_EXTRACT"]
+CORPUS = os.environ["TARNWICK_CORPUS_DIR"]
+LINE = re.compile(r"^(body|file)\t(\d+)\t(/.+)$")
+
+
+def run(*args):
+    return subprocess.run([EXTRACT, *args], capture_output=True)
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def manifest():
+    with open(os.path.join(CORPUS, "MANIFEST.json"), encoding="utf-8") as f:
+        return json.load(f)["files"]
+
+
+class TempFolderTest(unittest.TestCase):
+    def tmp(self):
+        path = tempfile.mkdtemp(prefix="tw")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+
+class CorpusTest(TempFolderTest):
+    def extract(self, sample, *options):
+        out = self.tmp() + "/"
+        result = run("-o", out, *options, os.path.join(CORPUS, sample))
+        lines = result.stdout.decode("utf-8").splitlines()
+        for line in lines:
+            self.assertRegex(line, LINE, f"{sample}: stray output line")
+        return out, result, [LINE.match(line).groups() for line in lines]
+
+    def test_every_sample_gives_its_files(self):
+        for sample, facts in manifest().items():
+            with self.subTest(sample=sample):
+                out, result, listed = self.extract(sample)
+                if facts["expected_return_code"] == -1:
+                    self.assertEqual(result.returncode, 1)
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                expected = list(reversed(facts["expected"]))
+                self.assertEqual(
+                    [(k, int(s), p) for k, s, p in listed],
+                    [("body" if e["kind"] == "body" else "file", e["size"], out + e["name"]) for e in expected],
+                )
+                for e in expected:
+                    path = out + e["name"]
+                    self.assertTrue(os.path.isfile(path), path)
+                    if e.get("converted"):
+                        continue
+                    self.assertIn(sha256(path), {e["sha256"], e.get("sha256_msoxrtfcp")}, path)
+                # Nothing but the listed files is written.
+                self.assertEqual(sorted(os.listdir(out)), sorted(e["name"] for e in expected))
+
+    def test_list_only_writes_bodies_alone(self):
+        for sample, facts in manifest().items():
+            with self.subTest(sample=sample):
+                out, result, listed = self.extract(sample, "--list-only")
+                self.assertEqual(result.returncode, 0)
+                expected = list(reversed(facts["expected"]))
+                self.assertEqual([p for _, _, p in listed], [out + e["name"] for e in expected])
+                bodies = sorted(e["name"] for e in expected if e["kind"] == "body")
+                self.assertEqual(sorted(os.listdir(out)), bodies)
+
+
+class CommandLineTest(TempFolderTest):
+    def test_missing_file_exits_1_naming_it(self):
+        result = run("-o", self.tmp(), "/nonexistent/winmail.dat")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"/nonexistent/winmail.dat", result.stderr)
+
+    def test_folder_as_file_exits_1(self):
+        self.assertEqual(run("-o", self.tmp(), self.tmp()).returncode, 1)
+
+    def test_not_tnef_lists_nothing(self):
+        with tempfile.NamedTemporaryFile(suffix=".txt") as f:
+            f.write(b"just some text\n")
+            f.flush()
+            result = run("-o", self.tmp(), f.name)
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+
+    def test_usage_errors_exit_2(self):
+        for args in ([], ["-o"], ["--bogus", "x"], ["a", "b"]):
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b"Usage:", result.stderr)
+
+    def test_help_and_version(self):
+        self.assertIn(b"--list-only", run("--help").stdout)
+        self.assertRegex(run("--version").stdout.decode(), r"^tarnwick-extract \d+\.\d+")
+
+    def test_output_folder_is_created_and_default_is_current_folder(self):
+        base = self.tmp()
+        sample = os.path.join(CORPUS, "tnef/one-file.tnef")
+        result = run("-o", os.path.join(base, "a/b"), sample)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(os.path.isfile(os.path.join(base, "a/b/AUTHORS")))
+        result = subprocess.run([EXTRACT, sample], capture_output=True, cwd=base)
+        self.assertEqual(result.stdout.decode(), f"file\t244\t{os.path.realpath(base)}/AUTHORS\n")
+
+    def test_second_run_never_replaces_a_file(self):
+        out = self.tmp() + "/"
+        sample = os.path.join(CORPUS, "tnef/one-file.tnef")
+        run("-o", out, sample)
+        result = run("-o", out, sample)
+        self.assertEqual(result.stdout.decode(), f"file\t244\t{out}AUTHORS (2)\n")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
