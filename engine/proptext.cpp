@@ -1,6 +1,8 @@
 // Property text output helpers shared by the vCard, event and to-do writers.
 #include "proptext.h"
 
+#include <algorithm>
+
 #include "filetime.h"
 #include "textcodec.h"
 
