@@ -11,4 +11,4 @@ scripts/build.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600)
 
 scripts/build.sh build-asan -DTARNWICK_SANITIZE=ON -DTARNWICK_APP=OFF -DTARNWICK_BENCH=OFF
-(cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --timeout 900)
+(cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp" ctest --output-on-failure --timeout 900)
