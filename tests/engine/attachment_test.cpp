@@ -265,6 +265,7 @@ TEST_F(ConversionTest, LongNamesAreShortenedToFit)
     for (int i = 0; i < 200; ++i) {
         accented += "\xC3\xA9";
     }
+    // libytnef keeps titles of at most 100 bytes: long names come as properties.
     for (const std::string& name :
         { std::string(300, 'n') + ".txt", accented + ".txt", std::string(300, 'x') }) {
         Message message;
