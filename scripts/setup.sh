@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git
+    build-essential cmake pkg-config git python3 time
     libytnef0-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev
