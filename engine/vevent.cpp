@@ -122,7 +122,13 @@ void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
 {
     const variableLength* compressed = FindProperty(message, PT_BINARY, 0x1009); // PR_RTF_COMPRESSED
     // Below its 16-byte header (MS-OXRTFCP 2.1.3.1.1) a value holds no RTF to decompress.
-    if (ValueBytes(compressed).size() < 16) {
+    const ByteSpan bytes = ValueBytes(compressed);
+    if (bytes.size() < 16) {
+        return;
+    }
+    // libytnef yields nothing for the uncompressed form (COMPTYPE "MELA") and loses the buffer it
+    // made for it, so it is not asked.
+    if (bytes[8] == 'M' && bytes[9] == 'E' && bytes[10] == 'L' && bytes[11] == 'A') {
         return;
     }
     int size = 0;

@@ -1,0 +1,515 @@
+// iCalendar event files of appointments and meetings: each line present, missing and empty, the
+// method, the recurrence rule, the file name and the write switch; every file read back by libical.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "icalcheck.h"
+#include "writertest.h"
+
+using namespace tnef_fixture;
+using writer_test::Conversion;
+using writer_test::Convert;
+using writer_test::FileExists;
+using writer_test::FileTime;
+using writer_test::ParsedCalendar;
+using writer_test::ReadFile;
+using writer_test::SplitLines;
+using writer_test::TempFolder;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Build = std::function<void(Message&)>;
+
+Message Appointment(const Build& setup, const char* messageClass = "IPM.Appointment")
+{
+    Message message;
+    message.Class(messageClass);
+    setup(message);
+    return message;
+}
+
+struct Event {
+    std::string method;
+    Lines body; // between BEGIN:VEVENT and END:VEVENT
+    std::string text;
+};
+
+// Converts the message, checks that it gives exactly one calendar.vcs of the fixed frame, and that
+// libical reads one VEVENT from it with one property per line, in order.
+Event ConvertEvent(const Message& message)
+{
+    TempFolder temp;
+    const Conversion conversion = Convert(message, temp);
+    EXPECT_EQ(conversion.result, 0);
+    if (conversion.files.size() != 1) {
+        ADD_FAILURE() << conversion.files.size() << " files listed";
+        return {};
+    }
+    EXPECT_EQ(conversion.files[0].path, conversion.folder + "calendar.vcs");
+    EXPECT_EQ(conversion.files[0].kind, 1);
+    EXPECT_EQ(conversion.files[0].size, 0u);
+    Event event;
+    event.text = ReadFile(conversion.files[0].path);
+    const Lines lines = SplitLines(event.text);
+    const Lines head { "BEGIN:VCALENDAR", "", "PRODID:-//Orvelline//Tarnwick//EN", "VERSION:2.0",
+        "BEGIN:VEVENT" };
+    if (lines.size() < 7 || lines[0] != head[0] || lines[2] != head[2] || lines[3] != head[3]
+        || lines[4] != head[4] || lines[lines.size() - 2] != "END:VEVENT"
+        || lines.back() != "END:VCALENDAR") {
+        ADD_FAILURE() << "not an event file:\n" << event.text;
+        return {};
+    }
+    event.method = lines[1];
+    event.body.assign(lines.begin() + 5, lines.end() - 2);
+
+    ParsedCalendar calendar(event.text);
+    icalcomponent* vevent = calendar.Inner(ICAL_VEVENT_COMPONENT);
+    if (vevent == nullptr) {
+        ADD_FAILURE() << "libical finds no VEVENT in:\n" << event.text;
+        return event;
+    }
+    Lines names;
+    for (const std::string& line : event.body) {
+        names.push_back(writer_test::ExpectedPropertyName(line));
+    }
+    EXPECT_EQ(writer_test::PropertyNames(vevent), names) << event.text;
+    return event;
+}
+
+struct LineCase {
+    const char* name;
+    Build setup;
+    Lines expected;
+};
+
+void CheckCases(const std::vector<LineCase>& cases)
+{
+    for (const LineCase& c : cases) {
+        const Event event = ConvertEvent(Appointment(c.setup));
+        EXPECT_EQ(event.body, c.expected) << c.name;
+        EXPECT_EQ(event.method, "METHOD:REQUEST") << c.name;
+    }
+}
+
+const ByteVector kOnlyZero { 0 };
+const ByteVector kEmpty {};
+
+ByteVector Text(const std::string& text)
+{
+    ByteVector bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+TEST(VEvent, IdentityLines)
+{
+    CheckCases({
+        { "no properties", [](Message&) {}, {} },
+        { "UID in hex",
+            [](Message& m) {
+                m.Props().NamedBinary(kPsetidMeeting, 0x0003, { 0x04, 0x00, 0x00, 0xE0 });
+            },
+            { "UID:040000E0" } },
+        { "UID fallback",
+            [](Message& m) {
+                m.Props().NamedBinary(kPsetidMeeting, 0x0023, { 0xAB, 0x01, 0xFF });
+            },
+            { "UID:AB01FF" } },
+        { "UID first choice over fallback",
+            [](Message& m) {
+                m.Props()
+                    .NamedBinary(kPsetidMeeting, 0x0023, { 0x02 })
+                    .NamedBinary(kPsetidMeeting, 0x0003, { 0x01 });
+            },
+            { "UID:01" } },
+        { "UID of size 0 keeps its line and stops the fallback",
+            [](Message& m) {
+                m.Props()
+                    .NamedBinary(kPsetidMeeting, 0x0003, kEmpty)
+                    .NamedBinary(kPsetidMeeting, 0x0023, { 0x02 });
+            },
+            { "UID:" } },
+        { "UID bytes after a zero byte",
+            [](Message& m) {
+                m.Props().NamedBinary(kPsetidMeeting, 0x0003, { 0, 0, 0x10 });
+            },
+            { "UID:000010" } },
+        { "sequence", [](Message& m) { m.Props().NamedLong(kPsetidAppointment, 0x8201, 7); },
+            { "SEQUENCE:7" } },
+        { "sequence read signed", [](Message& m) { m.Props().NamedLong(kPsetidAppointment, 0x8201, -1); },
+            { "SEQUENCE:-1" } },
+        { "organizer from the search key",
+            [](Message& m) { m.Props().Binary(0x0C1D, Text("SMTP:ANN@EXAMPLE.ORG")); },
+            { "ORGANIZER;CN=\"ANN@EXAMPLE.ORG\":MAILTO:ANN@EXAMPLE.ORG" } },
+        { "organizer without address type",
+            [](Message& m) { m.Props().Binary(0x0C1D, Text("ann@example.org")); },
+            { "ORGANIZER;CN=\"ann@example.org\":MAILTO:ann@example.org" } },
+        { "organizer after the first colon only",
+            [](Message& m) { m.Props().Binary(0x0C1D, Text("EX:/o=x:cn=ann")); },
+            { "ORGANIZER;CN=\"/o=x:cn=ann\":MAILTO:/o=x:cn=ann" } },
+    });
+}
+
+std::string Required(const std::string& who)
+{
+    return "ATTENDEE;PARTSTAT=NEEDS-ACTION;ROLE=REQ-PARTICIPANT;RSVP=TRUE;CN=\"" + who + "\":MAILTO:" + who;
+}
+
+std::string Optional(const std::string& who)
+{
+    return "ATTENDEE;PARTSTAT=NEEDS-ACTION;ROLE=OPT-PARTICIPANT;RSVP=TRUE;CN=\"" + who + "\":MAILTO:" + who;
+}
+
+TEST(VEvent, AttendeeLines)
+{
+    CheckCases({
+        { "required, then optional",
+            [](Message& m) {
+                m.Props()
+                    .NamedString8(kPsetidAppointment, 0x823C, "Carl")
+                    .NamedString8(kPsetidAppointment, 0x823B, "Ann Lee; Bob Roe");
+            },
+            { Required("Ann Lee"), Required("Bob Roe"), Optional("Carl") } },
+        { "required of only its zero stops the fallback, optional still read",
+            [](Message& m) {
+                m.Props()
+                    .NamedString8Raw(kPsetidAppointment, 0x823B, kOnlyZero)
+                    .NamedString8(kPsetidAppointment, 0x8238, "Dan")
+                    .NamedString8(kPsetidAppointment, 0x823C, "Carl");
+            },
+            { Optional("Carl") } },
+        { "required of size 0 stops the fallback",
+            [](Message& m) {
+                m.Props()
+                    .NamedString8Raw(kPsetidAppointment, 0x823B, kEmpty)
+                    .NamedString8(kPsetidAppointment, 0x8238, "Dan");
+            },
+            {} },
+        { "fallback list, optional not consulted",
+            [](Message& m) {
+                m.Props()
+                    .NamedString8(kPsetidAppointment, 0x8238, "Ann")
+                    .NamedString8(kPsetidAppointment, 0x823C, "Carl");
+            },
+            { Required("Ann") } },
+        { "optional alone is not consulted",
+            [](Message& m) { m.Props().NamedString8(kPsetidAppointment, 0x823C, "Carl"); }, {} },
+        { "list ending in a separator",
+            [](Message& m) { m.Props().NamedString8(kPsetidAppointment, 0x823B, "Ann;"); },
+            { Required("Ann"), Required("") } },
+        { "optional of only its zero",
+            [](Message& m) {
+                m.Props()
+                    .NamedString8(kPsetidAppointment, 0x823B, "Ann")
+                    .NamedString8Raw(kPsetidAppointment, 0x823C, kOnlyZero);
+            },
+            { Required("Ann") } },
+    });
+}
+
+TEST(VEvent, TextLines)
+{
+    CheckCases({
+        { "summary from the topic, escaped",
+            [](Message& m) { m.Subject("not this").Props().String8(0x0070, "Budget; Q3, final\r\nnow"); },
+            { "SUMMARY:Budget\\; Q3\\, final\\nnow" } },
+        { "no topic, no summary", [](Message& m) { m.Subject("Subject"); }, {} },
+        { "empty topic", [](Message& m) { m.Props().String8Raw(0x0070, kEmpty); }, { "SUMMARY:" } },
+        { "topic of only its zero", [](Message& m) { m.Props().String8Raw(0x0070, kOnlyZero); },
+            { "SUMMARY:" } },
+        { "description from the RTF body",
+            [](Message& m) { m.RtfBody("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Hello, world\\par\n}"); },
+            { "DESCRIPTION: Hello\\, world\\n" } },
+        { "uncompressed RTF body, which libytnef does not hand over",
+            [](Message& m) { m.Props().Binary(0x1009, UncompressedRtf("{\\rtf1 plain}")); }, {} },
+        { "RTF body that does not decompress",
+            [](Message& m) {
+                m.Props().Binary(0x1009, { 1, 2, 3, 4, 5 });
+            },
+            {} },
+        { "RTF body of size 0", [](Message& m) { m.Props().Binary(0x1009, kEmpty); }, {} },
+        { "location, unescaped",
+            [](Message& m) { m.Props().NamedString8(kPsetidMeeting, 0x0002, "Room 5; east, \"B\""); },
+            { "LOCATION: Room 5; east, \"B\"" } },
+        { "location fallback", [](Message& m) { m.Props().NamedString8(kPsetidAppointment, 0x8208, "Hall"); },
+            { "LOCATION: Hall" } },
+        { "location first choice",
+            [](Message& m) {
+                m.Props()
+                    .NamedString8(kPsetidAppointment, 0x8208, "Hall")
+                    .NamedString8(kPsetidMeeting, 0x0002, "Room");
+            },
+            { "LOCATION: Room" } },
+        { "empty location", [](Message& m) { m.Props().NamedString8Raw(kPsetidMeeting, 0x0002, kEmpty); },
+            { "LOCATION: " } },
+    });
+}
+
+TEST(VEvent, TimeLines)
+{
+    const std::uint64_t start = FileTime(2024, 3, 1, 9, 0, 0);
+    const std::uint64_t end = FileTime(2024, 3, 1, 10, 30, 0);
+    const std::uint64_t created = FileTime(2023, 12, 31, 23, 59, 59);
+    CheckCases({
+        { "start, end, created",
+            [&](Message& m) {
+                m.Props()
+                    .NamedSysTime(kPsetidAppointment, 0x8202, created)
+                    .NamedSysTime(kPsetidAppointment, 0x820E, end)
+                    .NamedSysTime(kPsetidAppointment, 0x820D, start);
+            },
+            { "DTSTART:20240301T090000Z", "DTEND:20240301T103000Z", "CREATED:20231231T235959Z" } },
+        { "fallbacks",
+            [&](Message& m) {
+                m.Props().NamedSysTime(kPsetidCommon, 0x8517, end).NamedSysTime(kPsetidCommon, 0x8516, start);
+            },
+            { "DTSTART:20240301T090000Z", "DTEND:20240301T103000Z" } },
+        { "first choices over fallbacks",
+            [&](Message& m) {
+                m.Props()
+                    .NamedSysTime(kPsetidCommon, 0x8516, created)
+                    .NamedSysTime(kPsetidCommon, 0x8517, created)
+                    .NamedSysTime(kPsetidAppointment, 0x820D, start)
+                    .NamedSysTime(kPsetidAppointment, 0x820E, end);
+            },
+            { "DTSTART:20240301T090000Z", "DTEND:20240301T103000Z" } },
+        { "private", [](Message& m) { m.Props().NamedBoolean(kPsetidCommon, 0x8506, true); },
+            { "CLASS:PRIVATE" } },
+        { "public", [](Message& m) { m.Props().NamedBoolean(kPsetidCommon, 0x8506, false); },
+            { "CLASS:PUBLIC" } },
+    });
+}
+
+ByteVector WeeklyPattern(std::size_t size)
+{
+    ByteVector pattern(size, 0);
+    const std::pair<std::size_t, std::uint8_t> bytes[]
+        = { { 4, 0x0B }, { 0x0E, 1 }, { 0x16, 0x14 }, { 0x1A, 0x22 }, { 0x1E, 6 } };
+    for (const auto& [offset, value] : bytes) {
+        if (offset < size) {
+            pattern[offset] = value;
+        }
+    }
+    return pattern;
+}
+
+TEST(VEvent, RecurrenceLine)
+{
+    CheckCases({
+        { "weekly rule after the class line",
+            [](Message& m) {
+                m.Props()
+                    .NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(0x34))
+                    .NamedBoolean(kPsetidCommon, 0x8506, false);
+            },
+            { "CLASS:PUBLIC", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH;COUNT=6" } },
+        { "30 bytes: no rule",
+            [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(30)); }, {} },
+        { "daily rule with its interval",
+            [](Message& m) {
+                ByteVector pattern(31, 0);
+                pattern[4] = 0x0A;
+                pattern[0x16] = 0x22;
+                pattern[0x1A] = 3;
+                m.Props()
+                    .NamedI2(kPsetidAppointment, 0x0011, 2)
+                    .NamedBinary(kPsetidAppointment, 0x8216, pattern);
+            },
+            { "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=3" } },
+    });
+}
+
+TEST(VEvent, AllLinesInOrderAndAsLibicalReadsThem)
+{
+    const Message message = Appointment([](Message& m) {
+        m.RtfBody("{\\rtf1 Agenda: budget, staffing}");
+        m.Props()
+            .NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(0x34))
+            .NamedBoolean(kPsetidCommon, 0x8506, true)
+            .NamedSysTime(kPsetidAppointment, 0x8202, FileTime(2024, 2, 1, 8, 0, 0))
+            .NamedSysTime(kPsetidAppointment, 0x820E, FileTime(2024, 3, 5, 15, 0, 0))
+            .NamedSysTime(kPsetidAppointment, 0x820D, FileTime(2024, 3, 5, 14, 0, 0))
+            .NamedString8(kPsetidMeeting, 0x0002, "Room 5")
+            .String8(0x0070, "Budget; Q3, final")
+            .NamedString8(kPsetidAppointment, 0x823C, "carl@example.org")
+            .NamedString8(kPsetidAppointment, 0x823B, "ann@example.org; bob@example.org")
+            .Binary(0x0C1D, Text("SMTP:ORG@EXAMPLE.ORG"))
+            .NamedLong(kPsetidAppointment, 0x8201, 3)
+            .NamedBinary(kPsetidMeeting, 0x0003, { 0x04, 0x00, 0x00, 0xE0, 0x74, 0xC5 });
+    });
+    const Event event = ConvertEvent(message);
+    EXPECT_EQ(event.body,
+        (Lines { "UID:040000E074C5", "SEQUENCE:3", "ORGANIZER;CN=\"ORG@EXAMPLE.ORG\":MAILTO:ORG@EXAMPLE.ORG",
+            Required("ann@example.org"), Required("bob@example.org"), Optional("carl@example.org"),
+            "SUMMARY:Budget\\; Q3\\, final", "DESCRIPTION: Agenda: budget\\, staffing", "LOCATION: Room 5",
+            "DTSTART:20240305T140000Z", "DTEND:20240305T150000Z", "CREATED:20240201T080000Z", "CLASS:PRIVATE",
+            "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH;COUNT=6" }));
+
+    ParsedCalendar calendar(event.text);
+    ASSERT_NE(calendar.Calendar(), nullptr);
+    EXPECT_EQ(icalcomponent_get_method(calendar.Calendar()), ICAL_METHOD_REQUEST);
+    icalcomponent* vevent = calendar.Inner(ICAL_VEVENT_COMPONENT);
+    ASSERT_NE(vevent, nullptr);
+    EXPECT_TRUE(writer_test::ParseErrors(vevent).empty());
+    EXPECT_STREQ(icalcomponent_get_uid(vevent), "040000E074C5");
+    EXPECT_EQ(icalcomponent_get_sequence(vevent), 3);
+    EXPECT_STREQ(icalcomponent_get_summary(vevent), "Budget; Q3, final");
+    // libical drops the space that leads both values.
+    EXPECT_STREQ(icalcomponent_get_description(vevent), "Agenda: budget, staffing");
+    EXPECT_STREQ(icalcomponent_get_location(vevent), "Room 5");
+    EXPECT_STREQ(icaltime_as_ical_string(icalcomponent_get_dtstart(vevent)), "20240305T140000Z");
+    EXPECT_STREQ(icaltime_as_ical_string(icalcomponent_get_dtend(vevent)), "20240305T150000Z");
+
+    icalproperty* organizer = icalcomponent_get_first_property(vevent, ICAL_ORGANIZER_PROPERTY);
+    ASSERT_NE(organizer, nullptr);
+    EXPECT_STREQ(icalproperty_get_organizer(organizer), "MAILTO:ORG@EXAMPLE.ORG");
+    EXPECT_STREQ(icalproperty_get_parameter_as_string(organizer, "CN"), "ORG@EXAMPLE.ORG");
+
+    std::vector<std::pair<std::string, icalparameter_role>> attendees;
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_ATTENDEE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(vevent, ICAL_ATTENDEE_PROPERTY)) {
+        icalparameter* role = icalproperty_get_first_parameter(p, ICAL_ROLE_PARAMETER);
+        attendees.emplace_back(
+            icalproperty_get_attendee(p), role ? icalparameter_get_role(role) : ICAL_ROLE_NONE);
+    }
+    EXPECT_EQ(attendees,
+        (std::vector<std::pair<std::string, icalparameter_role>> {
+            { "MAILTO:ann@example.org", ICAL_ROLE_REQPARTICIPANT },
+            { "MAILTO:bob@example.org", ICAL_ROLE_REQPARTICIPANT },
+            { "MAILTO:carl@example.org", ICAL_ROLE_OPTPARTICIPANT } }));
+
+    icalproperty* created = icalcomponent_get_first_property(vevent, ICAL_CREATED_PROPERTY);
+    ASSERT_NE(created, nullptr);
+    EXPECT_STREQ(icaltime_as_ical_string(icalproperty_get_created(created)), "20240201T080000Z");
+    icalproperty* classLine = icalcomponent_get_first_property(vevent, ICAL_CLASS_PROPERTY);
+    ASSERT_NE(classLine, nullptr);
+    EXPECT_EQ(icalproperty_get_class(classLine), ICAL_CLASS_PRIVATE);
+
+    icalproperty* rrule = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY);
+    ASSERT_NE(rrule, nullptr);
+    const icalrecurrencetype recurrence = icalproperty_get_rrule(rrule);
+    EXPECT_EQ(recurrence.freq, ICAL_WEEKLY_RECURRENCE);
+    EXPECT_EQ(recurrence.interval, 1);
+    EXPECT_EQ(recurrence.count, 6);
+    EXPECT_EQ(recurrence.by_day[0], ICAL_TUESDAY_WEEKDAY);
+    EXPECT_EQ(recurrence.by_day[1], ICAL_THURSDAY_WEEKDAY);
+    EXPECT_EQ(recurrence.by_day[2], ICAL_RECURRENCE_ARRAY_MAX);
+}
+
+TEST(VEvent, RecurrenceRulesAsLibicalReadsThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+        icalrecurrencetype_frequency freq;
+        int interval;
+        int count;
+        short byMonth;
+        short byMonthDay;
+        short bySetPos;
+    };
+    const short none = ICAL_RECURRENCE_ARRAY_MAX;
+    const Case cases[] = {
+        { "monthly on day 15",
+            { { 4, 0x0C }, { 6, 2 }, { 0x0E, 1 }, { 0x16, 15 }, { 0x1A, 0x21 }, { 0x1E, 0x2C }, { 0x1F, 1 } },
+            ICAL_MONTHLY_RECURRENCE, 1, 300, none, 15, none },
+        { "monthly on the last Friday",
+            { { 4, 0x0C }, { 6, 3 }, { 0x0E, 2 }, { 0x16, 0x20 }, { 0x1A, 5 }, { 0x1E, 0x23 } },
+            ICAL_MONTHLY_RECURRENCE, 2, 0, none, none, -1 },
+        { "yearly on 5 March",
+            { { 4, 0x0D }, { 6, 2 }, { 0x0A, 0xE0 }, { 0x0B, 0x4B }, { 0x16, 5 }, { 0x1A, 0x22 },
+                { 0x1E, 3 } },
+            ICAL_YEARLY_RECURRENCE, 1, 3, 3, 5, none },
+        { "yearly on the second Sunday of May",
+            { { 4, 0x0D }, { 6, 3 }, { 0x0A, 0x00 }, { 0x0B, 0xA3 }, { 0x16, 0x01 }, { 0x1A, 2 },
+                { 0x1E, 0x23 } },
+            ICAL_YEARLY_RECURRENCE, 1, 0, 5, none, 2 },
+        { "every weekday", { { 4, 0x0A }, { 0x16, 0x3E }, { 0x1A, 0x22 }, { 0x1E, 5 } },
+            ICAL_DAILY_RECURRENCE, 1, 5, none, none, none },
+    };
+    for (const Case& c : cases) {
+        ByteVector pattern(0x34, 0);
+        for (const auto& [offset, value] : c.bytes) {
+            pattern[offset] = value;
+        }
+        const Event event = ConvertEvent(
+            Appointment([&](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, pattern); }));
+        ParsedCalendar calendar(event.text);
+        icalcomponent* vevent = calendar.Inner(ICAL_VEVENT_COMPONENT);
+        ASSERT_NE(vevent, nullptr) << c.name;
+        EXPECT_TRUE(writer_test::ParseErrors(vevent).empty()) << c.name;
+        icalproperty* rrule = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY);
+        ASSERT_NE(rrule, nullptr) << c.name;
+        const icalrecurrencetype recurrence = icalproperty_get_rrule(rrule);
+        EXPECT_EQ(recurrence.freq, c.freq) << c.name;
+        EXPECT_EQ(recurrence.interval, c.interval) << c.name;
+        EXPECT_EQ(recurrence.count, c.count) << c.name;
+        EXPECT_EQ(recurrence.by_month[0], c.byMonth) << c.name;
+        EXPECT_EQ(recurrence.by_month_day[0], c.byMonthDay) << c.name;
+        EXPECT_EQ(recurrence.by_set_pos[0], c.bySetPos) << c.name;
+    }
+}
+
+TEST(VEvent, MethodLine)
+{
+    struct Case {
+        const char* messageClass; // null: no class attribute
+        const char* method;
+    };
+    const Case cases[] = {
+        { "IPM.Microsoft Schedule.MtgCncl", "METHOD:CANCEL" },
+        { ".MtgCncl", "METHOD:CANCEL" },
+        { "IPM.Appointment", "METHOD:REQUEST" },
+        { "IPM.Schedule.Meeting.Canceled", "METHOD:REQUEST" },
+        { "IPM.Microsoft Schedule.mtgcncl", "METHOD:REQUEST" },
+        { "IPM.Microsoft Schedule.MtgCncl2", "METHOD:REQUEST" },
+        { "MtgCncl", "METHOD:REQUEST" },
+        { "IPM.Microsoft Schedule.MtgReq", "METHOD:REQUEST" },
+        { nullptr, "METHOD:REQUEST" },
+    };
+    for (const Case& c : cases) {
+        Message message;
+        if (c.messageClass != nullptr) {
+            message.Class(c.messageClass);
+        }
+        // Meetings of other classes reach the writer through named property 0x0024.
+        message.Props().NamedString8(kPsetidMeeting, 0x0024, "IPM.Appointment");
+        const Event event = ConvertEvent(message);
+        EXPECT_EQ(event.method, c.method) << (c.messageClass ? c.messageClass : "(no class)");
+    }
+}
+
+TEST(VEvent, TwoEventsOfOneRunGiveTwoFiles)
+{
+    Message inner = Appointment([](Message& m) { m.Props().String8(0x0070, "inner"); });
+    Message outer = Appointment([](Message& m) {
+        m.Props().String8(0x0070, "outer").NamedString8(kPsetidMeeting, 0x0024, "IPM.Appointment");
+    });
+    outer.AddAttachment().Title("meeting.msg").DataMessage(inner);
+
+    TempFolder temp;
+    const Conversion conversion = Convert(outer, temp);
+    ASSERT_EQ(conversion.files.size(), 2u); // one event per message, however it is recognised
+    EXPECT_EQ(conversion.files[0].path, conversion.folder + "calendar.vcs");
+    EXPECT_EQ(conversion.files[1].path, conversion.folder + "calendar (2).vcs");
+    EXPECT_EQ(SplitLines(ReadFile(conversion.files[0].path))[5], "SUMMARY:outer");
+    EXPECT_EQ(SplitLines(ReadFile(conversion.files[1].path))[5], "SUMMARY:inner");
+}
+
+TEST(VEvent, WriteSwitchZeroListsWithoutWriting)
+{
+    TempFolder temp;
+    const Conversion conversion
+        = Convert(Appointment([](Message& m) { m.Props().String8(0x0070, "x"); }), temp, 0);
+    ASSERT_EQ(conversion.files.size(), 1u);
+    EXPECT_EQ(conversion.files[0].path, conversion.folder + "calendar.vcs");
+    EXPECT_EQ(conversion.files[0].kind, 1);
+    EXPECT_EQ(conversion.files[0].size, 0u);
+    EXPECT_FALSE(FileExists(conversion.files[0].path));
+}
+
+} // namespace

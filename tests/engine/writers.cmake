@@ -1,0 +1,16 @@
+# Tests of the vCard, event, recurrence and to-do writers and their text helpers.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ICAL REQUIRED IMPORTED_TARGET libical)
+
+add_executable(engine_writer_tests
+    ${CMAKE_CURRENT_LIST_DIR}/writertest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/proptext_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/recurrence_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/icalcheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vcard_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vevent_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vtodo_test.cpp
+)
+target_link_libraries(engine_writer_tests PRIVATE tarnwick_engine tnef_fixture PkgConfig::ICAL GTest::gtest_main
+    tarnwick_warnings)
+gtest_discover_tests(engine_writer_tests)

@@ -1,0 +1,127 @@
+// Helpers of the writer tests: temporary folders, conversion runs, reading produced files.
+#include "writertest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "convert.h"
+#include "outputfiles.h"
+
+namespace writer_test {
+
+ParsedMessage::ParsedMessage(const tnef_fixture::Message& message)
+    : m_bytes(message.Bytes())
+{
+    TNEFInitialize(&m_record);
+    m_record.Debug = 0;
+    EXPECT_EQ(TNEFParseMemory(m_bytes.data(), static_cast<long>(m_bytes.size()), &m_record), 0);
+}
+
+ParsedMessage::~ParsedMessage()
+{
+    TNEFFree(&m_record);
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-writers-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    m_path = pattern + "/";
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+Conversion Convert(const tnef_fixture::Message& message, const TempFolder& output, int writeSwitch)
+{
+    Conversion conversion;
+    conversion.folder = output.Path() + "out/";
+    std::filesystem::create_directories(conversion.folder);
+    const std::string input = output.Path() + "input.tnef";
+    tnef_fixture::WriteFile(input, message.Bytes());
+
+    conversion.result = ConvertTnefFile(input.c_str(), writeSwitch, conversion.folder.c_str());
+    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
+        conversion.files.insert(conversion.files.begin(), { entry->kind, entry->path, entry->size });
+    }
+    ReleaseOutputFiles();
+    return conversion;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "a carriage return in:\n" << text;
+    if (text.empty()) {
+        return lines;
+    }
+    EXPECT_EQ(text.back(), '\n') << "the last line has no line feed:\n" << text;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string CaptureOutput(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        throw std::runtime_error("cannot make a temporary file");
+    }
+    write(file);
+    std::string bytes;
+    std::rewind(file);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        bytes.push_back(static_cast<char>(c));
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+std::uint64_t FileTime(int year, int month, int day, int hour, int minute, int second)
+{
+    // Days from 1 January 1601 by counting whole years and months; slow and plain on purpose, to
+    // check the engine's arithmetic against an independent count.
+    const auto isLeap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+    static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    std::uint64_t days = 0;
+    for (int y = 1601; y < year; ++y) {
+        days += isLeap(y) ? 366 : 365;
+    }
+    for (int m = 1; m < month; ++m) {
+        days += static_cast<std::uint64_t>(kMonthDays[m - 1] + (m == 2 && isLeap(year) ? 1 : 0));
+    }
+    days += static_cast<std::uint64_t>(day - 1);
+    const std::uint64_t seconds
+        = days * 86400 + static_cast<std::uint64_t>(hour * 3600 + minute * 60 + second);
+    return seconds * 10'000'000;
+}
+
+} // namespace writer_test
