@@ -38,19 +38,20 @@ for spec in "${cases[@]}"; do
     fi
 done
 
-# Runs one extraction into a fresh folder; prints "seconds kilobytes". Time comes from the clock around
-# the run (milliseconds), peak memory from /usr/bin/time.
+# Runs one extraction into a fresh folder; prints "milliseconds kilobytes cpu-milliseconds". Wall time
+# comes from the clock around the run (finer than /usr/bin/time's hundredths), peak memory and CPU
+# time (user + system, steadier than wall time on a busy machine) from /usr/bin/time.
 measure() {
-    local tool=$1 file=$2 count=$3 out start end elapsed kb files
+    local tool=$1 file=$2 count=$3 out start end elapsed kb user system files
     out=$(mktemp -d "$data/out.XXXXXX")
     start=$(date +%s%N)
     if [ "$tool" = tarnwick ]; then
-        /usr/bin/time -f '%e %M' -o "$data/time.txt" "$extract" -o "$out" "$file" >/dev/null 2>"$data/stderr.txt"
+        /usr/bin/time -f '%e %M %U %S' -o "$data/time.txt" "$extract" -o "$out" "$file" >/dev/null 2>"$data/stderr.txt"
     else
-        /usr/bin/time -f '%e %M' -o "$data/time.txt" "$floor" "$out" "$file" >/dev/null 2>"$data/stderr.txt"
+        /usr/bin/time -f '%e %M %U %S' -o "$data/time.txt" "$floor" "$out" "$file" >/dev/null 2>"$data/stderr.txt"
     fi
     end=$(date +%s%N)
-    read -r elapsed kb <"$data/time.txt"
+    read -r elapsed kb user system <"$data/time.txt"
     files=$(find "$out" -type f | wc -l)
     rm -rf "$out"
     sync
@@ -59,31 +60,33 @@ measure() {
         cat "$data/stderr.txt" >&2
         exit 1
     fi
-    echo "$(( (end - start) / 1000000 )) $kb"
+    echo "$(( (end - start) / 1000000 )) $kb $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000 }')"
 }
 
 median() {
     sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-declare -A times memories
+declare -A times memories cpus
 for round in $(seq 1 "$rounds"); do
     for spec in "${cases[@]}"; do
         read -r name count size <<<"$spec"
         # Alternate which of the two goes first.
         if [ $((round % 2)) -eq 1 ]; then order="tarnwick floor"; else order="floor tarnwick"; fi
         for tool in $order; do
-            read -r ms kb < <(measure "$tool" "$data/$name.tnef" "$count")
+            read -r ms kb cpu < <(measure "$tool" "$data/$name.tnef" "$count")
+            echo "($name) $tool: $ms ms, $kb KB, cpu $cpu ms" >&2
             times[$name.$tool]+="$ms "
             memories[$name.$tool]+="$kb "
+            cpus[$name.$tool]+="$cpu "
         done
     done
     echo "round $round of $rounds done" >&2
 done
 
 status=0
-printf '%-4s %6s %9s | %12s %9s %6s | %12s %9s %8s\n' case files size "tarnwick ms" "floor ms" ratio \
-    "tarnwick MB" "floor MB" "limit MB"
+printf '%-4s %6s %7s | %11s %8s %6s | %11s %8s %8s | %9s\n' case files bytes "tarnwick ms" "floor ms" ratio \
+    "tarnwick MB" "floor MB" "limit MB" "cpu ratio"
 declare -A medianTime
 for spec in "${cases[@]}"; do
     read -r name count size <<<"$spec"
@@ -91,18 +94,21 @@ for spec in "${cases[@]}"; do
     ft=$(tr ' ' '\n' <<<"${times[$name.floor]}" | grep . | median)
     tm=$(tr ' ' '\n' <<<"${memories[$name.tarnwick]}" | grep . | median)
     fm=$(tr ' ' '\n' <<<"${memories[$name.floor]}" | grep . | median)
+    tc=$(tr ' ' '\n' <<<"${cpus[$name.tarnwick]}" | grep . | median)
+    fc=$(tr ' ' '\n' <<<"${cpus[$name.floor]}" | grep . | median)
+    cpuRatio=$(awk -v t="$tc" -v f="$fc" 'BEGIN { printf "%.3f", (f > 0) ? t / f : 0 }')
     medianTime[$name]=$tt
     read -r timeRatio tmb fmb limit verdict < <(awk -v tt="$tt" -v ft="$ft" -v tm="$tm" -v fm="$fm" 'BEGIN {
         ratio = (ft > 0) ? tt / ft : 0; limit = 1.1 * fm + 20480;
         ok = "MISSED"; if (ratio <= 1.15 && tm <= limit) ok = "ok";
         printf "%.3f %.1f %.1f %.1f %s\n", ratio, tm / 1024, fm / 1024, limit / 1024, ok }')
-    printf '%-4s %6s %9s | %12s %9s %6s | %12s %9s %8s  %s\n' "($name)" "$count" "$size" "$tt" "$ft" "$timeRatio" \
-        "$tmb" "$fmb" "$limit" "$verdict"
+    printf '%-4s %6s %7s | %11s %8s %6s | %11s %8s %8s | %9s  %s\n' "($name)" "$count" "$size" "$tt" "$ft" \
+        "$timeRatio" "$tmb" "$fmb" "$limit" "$cpuRatio" "$verdict"
     [ "$verdict" = ok ] || status=1
 done
 scale=$(awk -v a="${medianTime[a]}" -v b="${medianTime[b]}" 'BEGIN { printf "%.3f", (b > 0) ? a / b : 0 }')
 scaleVerdict=$(awk -v s="$scale" 'BEGIN { if (s <= 2.5) print "ok"; else print "MISSED" }')
 echo "tarnwick (a)/(b) time: $scale (target <= 2.5) $scaleVerdict"
 [ "$scaleVerdict" = ok ] || status=1
-echo "targets: time <= 1.15 x floor, memory <= 1.1 x floor + 20 MB; medians of $rounds rounds"
+echo "targets: time <= 1.15 x floor, memory <= 1.1 x floor + 20 MB; medians of $rounds rounds (cpu: information only)"
 exit $status
