@@ -1,12 +1,15 @@
 // iCalendar event files of appointments and meetings: each line present, missing and empty, the
 // method, the recurrence rule, the file name and the write switch; every file read back by libical.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "convert.h"
 #include "icalcheck.h"
+#include "outputfiles.h"
 #include "writertest.h"
 
 using namespace tnef_fixture;
@@ -138,6 +141,13 @@ TEST(VEvent, IdentityLines)
                 m.Props().NamedBinary(kPsetidMeeting, 0x0003, { 0, 0, 0x10 });
             },
             { "UID:000010" } },
+        { "UID whose data libytnef drops counts as absent",
+            [](Message& m) {
+                m.Props()
+                    .NamedBinary(kPsetidMeeting, 0x0023, { 0x02 })
+                    .NamedBinary(kPsetidMeeting, 0x0003, ByteVector(600'000, 0x01));
+            },
+            { "UID:02" } },
         { "sequence", [](Message& m) { m.Props().NamedLong(kPsetidAppointment, 0x8201, 7); },
             { "SEQUENCE:7" } },
         { "sequence read signed", [](Message& m) { m.Props().NamedLong(kPsetidAppointment, 0x8201, -1); },
@@ -232,6 +242,8 @@ TEST(VEvent, TextLines)
             },
             {} },
         { "RTF body of size 0", [](Message& m) { m.Props().Binary(0x1009, kEmpty); }, {} },
+        { "RTF body whose data libytnef drops",
+            [](Message& m) { m.Props().Binary(0x1009, ByteVector(600'000, 1)); }, {} },
         { "location, unescaped",
             [](Message& m) { m.Props().NamedString8(kPsetidMeeting, 0x0002, "Room 5; east, \"B\""); },
             { "LOCATION: Room 5; east, \"B\"" } },
@@ -307,6 +319,9 @@ TEST(VEvent, RecurrenceLine)
                     .NamedBoolean(kPsetidCommon, 0x8506, false);
             },
             { "CLASS:PUBLIC", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH;COUNT=6" } },
+        { "recurrence data that libytnef drops: no rule",
+            [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(600'000)); },
+            {} },
         { "30 bytes: no rule",
             [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(30)); }, {} },
         { "daily rule with its interval",
@@ -498,6 +513,24 @@ TEST(VEvent, TwoEventsOfOneRunGiveTwoFiles)
     EXPECT_EQ(conversion.files[1].path, conversion.folder + "calendar (2).vcs");
     EXPECT_EQ(SplitLines(ReadFile(conversion.files[0].path))[5], "SUMMARY:outer");
     EXPECT_EQ(SplitLines(ReadFile(conversion.files[1].path))[5], "SUMMARY:inner");
+}
+
+TEST(VEvent, NoOutputFolderWritesIntoTheWorkingFolder)
+{
+    TempFolder temp;
+    const std::string input = temp.Path() + "input.tnef";
+    tnef_fixture::WriteFile(input, Appointment([](Message&) {}).Bytes());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    const int result = ConvertTnefFile(input.c_str(), 1, nullptr);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(result, 0);
+    ASSERT_NE(g_outputFiles, nullptr);
+    EXPECT_STREQ(g_outputFiles->path, "calendar.vcs");
+    EXPECT_EQ(g_outputFiles->next, nullptr);
+    ReleaseOutputFiles();
+    EXPECT_EQ(SplitLines(ReadFile(temp.Path() + "calendar.vcs")).back(), "END:VCALENDAR");
 }
 
 TEST(VEvent, WriteSwitchZeroListsWithoutWriting)

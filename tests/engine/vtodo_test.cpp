@@ -222,12 +222,27 @@ TEST(VTodo, FileNames)
         ".vcs");
 }
 
+TEST(VTodo, LongTopicIsShortenedToFitThePath)
+{
+    const Todo todo = ConvertTodo(Task([](Message&) {}, std::string(300, 'x').c_str()));
+    EXPECT_LT(todo.fileName.size(), 259u);
+    EXPECT_GT(todo.fileName.size(), 100u);
+    EXPECT_EQ(todo.fileName, std::string(todo.fileName.size() - 4, 'x') + ".vcs");
+}
+
 TEST(VTodo, NoTopicNoFile)
 {
-    TempFolder temp;
-    const Conversion conversion = Convert(Task([](Message& m) { m.Subject("Call back"); }, nullptr), temp);
-    EXPECT_EQ(conversion.result, 0);
-    EXPECT_TRUE(conversion.files.empty());
+    const Build cases[] = {
+        [](Message& m) { m.Subject("Call back"); },
+        // A topic whose data libytnef drops counts as absent.
+        [](Message& m) { m.Subject("Call back").Props().String8(0x0070, std::string(600'000, 'x')); },
+    };
+    for (const Build& build : cases) {
+        TempFolder temp;
+        const Conversion conversion = Convert(Task(build, nullptr), temp);
+        EXPECT_EQ(conversion.result, 0);
+        EXPECT_TRUE(conversion.files.empty());
+    }
 }
 
 TEST(VTodo, TwoTasksOfOneTopicGiveTwoFiles)

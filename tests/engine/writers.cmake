@@ -14,3 +14,9 @@ add_executable(engine_writer_tests
 target_link_libraries(engine_writer_tests PRIVATE tarnwick_engine tnef_fixture PkgConfig::ICAL GTest::gtest_main
     tarnwick_warnings)
 gtest_discover_tests(engine_writer_tests)
+
+# The converted files of the real samples against the facts of their manifest.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME converted_facts_test COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/converted_facts_test.py)
+set_tests_properties(converted_facts_test PROPERTIES ENVIRONMENT
+    "TARNWICK_EXTRACT=$<TARGET_FILE:tarnwick-extract>;TARNWICK_CORPUS_DIR=${TARNWICK_CORPUS_DIR}")
