@@ -20,3 +20,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME converted_facts_test COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/converted_facts_test.py)
 set_tests_properties(converted_facts_test PROPERTIES ENVIRONMENT
     "TARNWICK_EXTRACT=$<TARGET_FILE:tarnwick-extract>;TARNWICK_CORPUS_DIR=${TARNWICK_CORPUS_DIR}")
+
+# Writes the fuzzer's seed streams for these writers (fuzz/engine/seeds/): make-writer-seeds FOLDER.
+add_executable(make-writer-seeds ${CMAKE_CURRENT_LIST_DIR}/make_writer_seeds.cpp)
+target_link_libraries(make-writer-seeds PRIVATE tnef_fixture tarnwick_warnings)
