@@ -142,7 +142,12 @@ CodePageDecoder::Table& CodePageDecoder::TableFor(int codePage)
                 char* outPtr = reinterpret_cast<char*>(out);
                 std::size_t outLeft = sizeof(out);
                 iconv(converter->Handle(), nullptr, nullptr, nullptr, nullptr);
-                const std::size_t rc = iconv(converter->Handle(), &inPtr, &inLeft, &outPtr, &outLeft);
+                std::size_t rc = iconv(converter->Handle(), &inPtr, &inLeft, &outPtr, &outLeft);
+                if (rc != static_cast<std::size_t>(-1)) {
+                    // Code pages with combining marks (1255, 1258) hold a character back until the
+                    // next one comes; flushing gives it out.
+                    rc = iconv(converter->Handle(), nullptr, nullptr, &outPtr, &outLeft);
+                }
                 if (rc == static_cast<std::size_t>(-1) && errno == EINVAL) {
                     slot->multiByte = true; // a lead byte
                     slot->single[byte] = kNoMapping;

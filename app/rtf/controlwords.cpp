@@ -83,6 +83,7 @@ constexpr std::array kWords = {
     ControlWord { "mhtmltag", K::Destination, W::Skipped },
     ControlWord { "nestcell", K::Symbol, W::NestCell },
     ControlWord { "nestrow", K::Symbol, W::NestRow },
+    ControlWord { "nesttableprops", K::Destination, W::NestTableProps },
     ControlWord { "nonesttables", K::Destination, W::Skipped },
     ControlWord { "nonshppict", K::Destination, W::Skipped },
     ControlWord { "nosupersub", K::Flag, W::NoSuperSub },

@@ -86,6 +86,7 @@ enum class Word {
     ListText,
     Object,
     ObjectResult,
+    NestTableProps,
     // destinations that are skipped whole
     Skipped,
     // symbols

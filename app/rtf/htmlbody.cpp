@@ -97,6 +97,12 @@ void SealFormats(SealedDocument& source, QTextDocument& target)
             format.clearProperty(QTextFormat::BackgroundImageUrl);
             cursor.setBlockFormat(format);
         }
+        if (block.charFormat().hasProperty(QTextFormat::BackgroundImageUrl)) {
+            QTextCursor cursor(block);
+            QTextCharFormat format = block.charFormat();
+            format.clearProperty(QTextFormat::BackgroundImageUrl);
+            cursor.setBlockCharFormat(format);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();

@@ -67,6 +67,7 @@ struct GroupState {
     bool ownsDestination = false;
     bool ownsField = false;
     bool htmlSuppressed = false;
+    bool endsNestedRow = false; // a nested row's properties: the row ends with this group
     int linkField = -1;
 };
 
@@ -361,6 +362,7 @@ void Parser::StartGroup()
     GroupState next = State();
     next.ownsDestination = false;
     next.ownsField = false;
+    next.endsNestedRow = false;
     m_groups.push_back(std::move(next));
 }
 
@@ -385,10 +387,14 @@ void Parser::EndGroup()
     if (m_groups.size() == 1) {
         m_lastPara = group.para;
     }
+    const bool endsNestedRow = group.endsNestedRow;
     m_groups.pop_back();
     m_formatDirty = true;
     if (m_groups.empty()) {
         m_done = true; // the document's own group is closed: what follows is not part of it
+    } else if (endsNestedRow) {
+        // Nested tables are shown inside their outer cell: cells split by tabs, one row a line.
+        ParagraphEnd(false);
     }
 }
 
@@ -602,6 +608,9 @@ void Parser::StartDestination(Word word)
     }
     Destination destination = Destination::Skip;
     switch (word) {
+    case Word::NestTableProps:
+        group.endsNestedRow = group.destination == Destination::Normal;
+        break;
     case Word::FontTable:
         destination = Destination::FontTable;
         m_fontEntry = -1;
