@@ -1,9 +1,7 @@
 // The conversion run: decode a TNEF file and walk its message tree.
 #include "convert.h"
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 
 #include "message.h"
 #include "naming.h"
+#include "rtfbody.h"
 #include "textcodec.h"
 #include "writers.h"
 
@@ -20,10 +19,6 @@ int g_writeSwitch = 1;
 namespace {
 
 int g_bodyCounter = 0;
-
-struct FreeDeleter {
-    void operator()(BYTE* p) const { std::free(p); }
-};
 
 std::string_view MessageClass(const TNEFStruct& message)
 {
@@ -38,13 +33,9 @@ std::string_view MessageClass(const TNEFStruct& message)
 // The RTF body of ordinary mail (PR_RTF_COMPRESSED), written as "<subject><n>.rtf".
 void WriteBody(TNEFStruct& message)
 {
-    variableLength* compressed = MAPIFindProperty(&message.MapiProperties, PROP_TAG(PT_BINARY, 0x1009));
-    if (!IsValuePresent(compressed) || compressed->size == 0) {
-        return;
-    }
-    int length = 0;
-    std::unique_ptr<BYTE, FreeDeleter> rtf(DecompressRTF(compressed, &length));
-    if (!rtf || length < 0) {
+    const RtfText rtf
+        = DecompressRtfBody(MAPIFindProperty(&message.MapiProperties, PROP_TAG(PT_BINARY, 0x1009)));
+    if (!rtf.data) {
         return;
     }
     const std::string tail = std::to_string(g_bodyCounter) + ".rtf";
@@ -56,9 +47,9 @@ void WriteBody(TNEFStruct& message)
     if (path.empty()) {
         return;
     }
-    RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(length), kBodyFile);
+    RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(rtf.size), kBodyFile);
     if (FilePtr file = CreateOutputFile(path)) {
-        std::fwrite(rtf.get(), 1, static_cast<std::size_t>(length), file.get());
+        std::fwrite(rtf.data.get(), 1, static_cast<std::size_t>(rtf.size), file.get());
     }
 }
 

@@ -11,14 +11,11 @@
 #include "outputfiles.h"
 #include "proptext.h"
 #include "recurrence.h"
+#include "rtfbody.h"
 #include "textcodec.h"
 #include "writers.h"
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(unsigned char* buffer) const { std::free(buffer); }
-};
 
 // The first choice of a named property, or the fallback when the first is absent.
 const variableLength* FindUserPropertyOr(
@@ -120,25 +117,13 @@ void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
 {
-    const variableLength* compressed = FindProperty(message, PT_BINARY, 0x1009); // PR_RTF_COMPRESSED
-    // Below its 16-byte header (MS-OXRTFCP 2.1.3.1.1) a value holds no RTF to decompress.
-    const ByteSpan bytes = ValueBytes(compressed);
-    if (bytes.size() < 16) {
-        return;
-    }
-    // libytnef yields nothing for the uncompressed form (COMPTYPE "MELA") and loses the buffer it
-    // made for it, so it is not asked.
-    if (bytes[8] == 'M' && bytes[9] == 'E' && bytes[10] == 'L' && bytes[11] == 'A') {
-        return;
-    }
-    int size = 0;
-    const std::unique_ptr<unsigned char, FreeDeleter> rtf(
-        DecompressRTF(const_cast<variableLength*>(compressed), &size));
-    if (!rtf) {
+    const RtfText rtf
+        = DecompressRtfBody(const_cast<variableLength*>(FindProperty(message, PT_BINARY, 0x1009)));
+    if (!rtf.data) {
         return;
     }
     WriteText(file, "DESCRIPTION:");
-    const variableLength text { rtf.get(), size };
+    const variableLength text { rtf.data.get(), rtf.size };
     WriteRtfAsEscapedText(file, text);
 }
 

@@ -108,6 +108,17 @@ TEST_F(ConversionTest, BodyOnlyForOrdinaryMailThatDecompresses)
         .Binary(kPrRtfCompressed, Bytes("not compressed RTF at all"));
     ASSERT_EQ(Convert(broken), 0);
     EXPECT_TRUE(List().empty());
+    // A header that claims far more text than its bytes can hold gives no body, rather than a
+    // buffer of that size.
+    ByteVector claim = CompressRtf(kRtf);
+    claim[4] = 0;
+    claim[5] = 0;
+    claim[6] = 0;
+    claim[7] = 0x40;
+    Message claiming;
+    claiming.Class("IPM.Microsoft Mail.Note").Props().Binary(kPrRtfCompressed, claim);
+    ASSERT_EQ(Convert(claiming), 0);
+    EXPECT_TRUE(List().empty());
     Message empty;
     empty.Class("IPM.Microsoft Mail.Note").Props().Binary(kPrRtfCompressed, {});
     ASSERT_EQ(Convert(empty), 0);

@@ -1,0 +1,38 @@
+#include "rtfbody.h"
+
+#include <cstdint>
+
+#include "textcodec.h"
+
+namespace {
+
+constexpr int kHeaderSize = 16; // COMPSIZE, RAWSIZE, COMPTYPE, CRC (MS-OXRTFCP 2.2.1.1)
+constexpr std::uint32_t kCompressedMagic = 0x75465A4C; // "LZFu"
+// Each control byte leads 8 tokens; a token of 2 bytes copies at most 17 bytes (MS-OXRTFCP 2.2.1.2),
+// so 17 input bytes give at most 136 output bytes.
+constexpr std::uint64_t kMaxExpansion = 8;
+
+std::uint32_t ReadU32(const BYTE* bytes)
+{
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+} // namespace
+
+RtfText DecompressRtfBody(variableLength* compressed)
+{
+    RtfText text;
+    if (!IsValuePresent(compressed) || compressed->size < kHeaderSize) {
+        return text;
+    }
+    const std::uint64_t compressedSize = ReadU32(compressed->data);
+    const std::uint64_t rawSize = ReadU32(compressed->data + 4);
+    if (ReadU32(compressed->data + 8) != kCompressedMagic
+        || rawSize > compressedSize * kMaxExpansion + kHeaderSize) {
+        return text;
+    }
+    int size = 0;
+    text.data.reset(DecompressRTF(compressed, &size));
+    text.size = text.data && size > 0 ? size : 0;
+    return text;
+}

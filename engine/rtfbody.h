@@ -1,0 +1,21 @@
+// The RTF text of a message's compressed body (PR_RTF_COMPRESSED).
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include "ytnef.h"
+
+struct RtfText {
+    struct Free {
+        void operator()(BYTE* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<BYTE, Free> data;
+    int size = 0;
+};
+
+// Decompresses an LZFu body with libytnef. Null data when the value is absent, not LZFu (libytnef
+// yields nothing for the uncompressed "MELA" form and loses its buffer), or its header claims more
+// text than its compressed bytes can give: libytnef allocates what the header claims, so a few
+// hostile bytes could otherwise ask for gigabytes.
+RtfText DecompressRtfBody(variableLength* compressed);
