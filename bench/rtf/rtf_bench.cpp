@@ -1,0 +1,50 @@
+// Reads an RTF file into a QTextDocument and lays the whole document out, as the body view does;
+// prints the time taken and the peak resident memory of the process.
+#include "rtfreader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: rtf_bench FILE\n");
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "rtf_bench: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setTextWidth(800);
+    QTextCursor cursor(&document);
+    const RtfReadStatus status = ReadRtfInto(bytes, cursor);
+    const qint64 readMs = timer.elapsed();
+    const QSizeF size = document.documentLayout()->documentSize();
+    const qint64 totalMs = timer.elapsed();
+    const bool laidOut = document.lastBlock().layout() && document.lastBlock().layout()->lineCount() > 0;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("file=%s bytes=%lld status=%d read_ms=%lld total_ms=%lld height=%.0f blocks=%d chars=%d "
+                "laid_out=%d max_rss_kb=%ld\n",
+        argv[1], static_cast<long long>(bytes.size()), static_cast<int>(status),
+        static_cast<long long>(readMs), static_cast<long long>(totalMs), size.height(), document.blockCount(),
+        document.characterCount(), laidOut ? 1 : 0, usage.ru_maxrss);
+    return 0;
+}
