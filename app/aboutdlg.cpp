@@ -1,0 +1,31 @@
+// The About box; the home page and e-mail address come from the build's settings.
+#include "aboutdlg.h"
+
+#include "linklabel.h"
+#include "ui_aboutdlg.h"
+
+#include <QUrl>
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::CAboutDlg>())
+{
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(size());
+
+    const QString email = QStringLiteral(TARNWICK_EMAIL);
+    const QString homePage = QStringLiteral(TARNWICK_HOME_PAGE);
+    m_ui->homePageLink->Attach();
+    m_ui->emailLink->Attach();
+
+    m_ui->emailLink->setText(email);
+    m_ui->emailLink->SetLinkTarget(QStringLiteral("mailto:") + email);
+    m_ui->emailLink->SetUnderlineMode(1);
+    const QString host = QUrl(homePage).host();
+    m_ui->homePageLink->setText(host.isEmpty() ? homePage : host);
+    m_ui->homePageLink->SetLinkTarget(homePage);
+    m_ui->homePageLink->SetUnderlineMode(1);
+}
+
+CAboutDlg::~CAboutDlg() = default;

@@ -1,0 +1,48 @@
+// File dialogs with a test seam.
+#include "filedialog.h"
+
+std::optional<QString> FileDialog::s_nextFileName;
+FileDialog::Request FileDialog::s_lastRequest;
+
+std::optional<QString> FileDialog::takeNext(const Request& request)
+{
+    if (!s_nextFileName) {
+        return std::nullopt;
+    }
+    s_lastRequest = request;
+    return std::exchange(s_nextFileName, std::nullopt);
+}
+
+QString FileDialog::getOpenFileName(QWidget* parent, const QString& filter)
+{
+    if (auto next = takeNext({ QString(), QString(), filter })) {
+        return *next;
+    }
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
+QString FileDialog::getSaveFileName(QWidget* parent, const QString& initialPath, const QString& filter)
+{
+    if (auto next = takeNext({ QString(), initialPath, filter })) {
+        return *next;
+    }
+    return QFileDialog::getSaveFileName(parent, QString(), initialPath, filter);
+}
+
+QString FileDialog::getExistingDirectory(QWidget* parent, const QString& caption)
+{
+    if (auto next = takeNext({ caption, QString(), QString() })) {
+        return *next;
+    }
+    return QFileDialog::getExistingDirectory(parent, caption);
+}
+
+void FileDialog::setNextFileName(const QString& fileName)
+{
+    s_nextFileName = fileName;
+}
+
+FileDialog::Request FileDialog::lastRequest()
+{
+    return s_lastRequest;
+}

@@ -1,0 +1,32 @@
+// File dialogs of the application, with a seam that lets tests choose a file without a modal loop.
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <optional>
+
+class FileDialog {
+public:
+    struct Request {
+        QString caption;
+        QString initialPath;
+        QString filter;
+    };
+
+    // Each returns the chosen path, or an empty text when the dialog was cancelled.
+    static QString getOpenFileName(QWidget* parent, const QString& filter);
+    // Asks before an existing file is accepted as target.
+    static QString getSaveFileName(QWidget* parent, const QString& initialPath, const QString& filter);
+    static QString getExistingDirectory(QWidget* parent, const QString& caption);
+
+    // Tests: the next dialog is not shown and gives `fileName` (empty: cancelled).
+    static void setNextFileName(const QString& fileName);
+    // Tests: what the last dialog answered through setNextFileName was asked with.
+    static Request lastRequest();
+
+private:
+    static std::optional<QString> takeNext(const Request& request);
+
+    static std::optional<QString> s_nextFileName;
+    static Request s_lastRequest;
+};

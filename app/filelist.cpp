@@ -1,0 +1,52 @@
+// File list rows and dragging them out as file URLs.
+#include "filelist.h"
+
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+bool CFileListItem::operator<(const QTreeWidgetItem& other) const
+{
+    const QString mine = text(0);
+    const QString theirs = other.text(0);
+    const int folded = mine.compare(theirs, Qt::CaseInsensitive);
+    // Names equal but for case keep a fixed order, so a sort never depends on insertion.
+    return folded != 0 ? folded < 0 : mine < theirs;
+}
+
+CFileListWidget::CFileListWidget(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+}
+
+QStringList CFileListWidget::mimeTypes() const
+{
+    return { QStringLiteral("text/uri-list") };
+}
+
+QMimeData* CFileListWidget::mimeData(const QList<QTreeWidgetItem*>& items) const
+{
+    QList<QUrl> urls;
+    for (const QTreeWidgetItem* item : items) {
+        urls.append(QUrl::fromLocalFile(item->data(0, kPathRole).toString()));
+    }
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+Qt::DropActions CFileListWidget::supportedDropActions() const
+{
+    return Qt::CopyAction;
+}

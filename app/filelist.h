@@ -1,0 +1,25 @@
+// The file list of the main window: rows sorted by name without regard to case, dragged out as files.
+#pragma once
+
+#include <QTreeWidget>
+
+// A row of the file list. Its first column is the file's name; the full path is kept for dragging.
+class CFileListItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+class CFileListWidget : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kPathRole = Qt::UserRole + 1;
+
+    explicit CFileListWidget(QWidget* parent = nullptr);
+
+protected:
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    Qt::DropActions supportedDropActions() const override;
+};

@@ -1,0 +1,9 @@
+// Program entry: the application object runs the main window and the program ends with it.
+#include "tarnwickapp.h"
+
+int main(int argc, char** argv)
+{
+    CTarnwickApp app(argc, argv);
+    app.InitInstance();
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Message boxes with a test seam.
+#include "messagebox.h"
+
+QMessageBox::StandardButton MessageBox::s_nextAnswer = QMessageBox::NoButton;
+QList<MessageBox::Shown> MessageBox::s_shown;
+
+QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    if (s_nextAnswer != QMessageBox::NoButton) {
+        const QMessageBox::StandardButton answer = s_nextAnswer;
+        s_nextAnswer = QMessageBox::NoButton;
+        s_shown.append({ title, text, icon });
+        return answer;
+    }
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton button)
+{
+    s_nextAnswer = button;
+}
+
+QList<MessageBox::Shown> MessageBox::takeShown()
+{
+    return std::exchange(s_shown, {});
+}

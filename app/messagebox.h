@@ -1,0 +1,29 @@
+// Message boxes of the application, with a seam that lets tests answer them without a modal loop.
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class MessageBox {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+
+    // Shows a modal box with the given icon and buttons and returns the button chosen.
+    static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+        const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // Tests: the next box is not shown but recorded, and answers with `button`.
+    static void setNextAnswer(QMessageBox::StandardButton button);
+    // Tests: the boxes answered through setNextAnswer, oldest first.
+    static QList<Shown> takeShown();
+
+private:
+    static QMessageBox::StandardButton s_nextAnswer;
+    static QList<Shown> s_shown;
+};

@@ -1,0 +1,42 @@
+// Baseline for the start-up benchmark: an empty Qt dialog that ends as soon as it first painted.
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+
+class EndOnFirstPaint : public QObject {
+public:
+    explicit EndOnFirstPaint(QDialog* dialog)
+        : m_dialog(dialog)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, m_dialog, &QDialog::reject);
+        }
+        return false;
+    }
+
+private:
+    QDialog* m_dialog;
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QDialog dialog;
+    dialog.resize(580, 470);
+    EndOnFirstPaint ender(&dialog);
+    dialog.installEventFilter(&ender);
+    dialog.exec();
+    return 0;
+}

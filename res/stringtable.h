@@ -1,0 +1,38 @@
+// The application's string table: every user-visible text of the main window and its actions.
+#pragma once
+
+struct ResString {
+    int id;
+    const char* text;
+};
+
+enum ResStringId : int {
+    IDS_ABOUTBOX = 101,
+    IDS_OPEN_FILTER = 102,
+    IDS_COLUMN_FILENAME = 103,
+    IDS_COLUMN_FILESIZE = 104,
+    IDS_SAVE_FILTER = 105,
+    IDS_NOT_TNEF = 106,
+    IDS_CAPTION = 107,
+    IDS_NO_TEMP_FOLDER = 108,
+    IDS_CONFIRM_RUN = 109,
+    IDS_SAVE_ALL_REPLACE = 110,
+    IDS_SAVE_ALL_TITLE = 111,
+    IDS_PRINT_FAILED = 61702,
+};
+
+inline constexpr ResString kStringTable[] = {
+    { IDS_ABOUTBOX, "&About..." },
+    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|All Files (*.*)|*.*||\n" },
+    { IDS_COLUMN_FILENAME, "Filename" },
+    { IDS_COLUMN_FILESIZE, "File size" },
+    { IDS_SAVE_FILTER, "All Files (*.*)|*.*||\n" },
+    { IDS_NOT_TNEF, "The file format isn't winmail.dat(MS-TNEF)! " },
+    { IDS_CAPTION, "Tarnwick" },
+    { IDS_NO_TEMP_FOLDER, "Cannot create a temporary folder for the files of this message." },
+    { IDS_CONFIRM_RUN,
+        "\"%1\" is of the type \"%2\", which can run programs on this computer.\n\nOpen it anyway?" },
+    { IDS_SAVE_ALL_REPLACE, "\"%1\" already exists.\nDo you want to replace it?" },
+    { IDS_SAVE_ALL_TITLE, "Save all files in" },
+    { IDS_PRINT_FAILED, "Could not start print job." },
+};

@@ -1,0 +1,83 @@
+// What the application tests share: a private HOME and temporary area, and a recording URL opener.
+#pragma once
+
+#include "convert.h"
+#include "platform/desktop.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <string>
+#include <vector>
+
+// Points HOME, the XDG folders and TMPDIR into a fresh folder for as long as it lives, so that the
+// association and the loads never touch the real user's files.
+class PrivateEnvironment {
+public:
+    PrivateEnvironment()
+    {
+        const QString root = m_root.path();
+        QDir().mkpath(root + QLatin1String("/home"));
+        QDir().mkpath(root + QLatin1String("/tmp"));
+        qputenv("HOME", QFile::encodeName(root + QLatin1String("/home")));
+        qputenv("TMPDIR", QFile::encodeName(root + QLatin1String("/tmp")));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+    QString Home() const { return m_root.path() + QLatin1String("/home"); }
+    QString Temp() const { return m_root.path() + QLatin1String("/tmp"); }
+    // The private folders the loads left in the temporary area.
+    QStringList LoadFolders() const
+    {
+        return QDir(Temp()).entryList({ QStringLiteral("tarnwick*") }, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+// Records what the application asks the desktop to open, instead of opening it.
+class RecordingOpener {
+public:
+    explicit RecordingOpener(bool succeeds = true)
+    {
+        Platform::SetUrlOpenerForTesting([this, succeeds](const QUrl& url) {
+            opened.append(url);
+            return succeeds;
+        });
+    }
+    ~RecordingOpener() { Platform::SetUrlOpenerForTesting({}); }
+    RecordingOpener(const RecordingOpener&) = delete;
+    RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+    QList<QUrl> opened;
+};
+
+// A stand-in conversion run that writes and registers the given files, for cases no real stream
+// can show cheaply (sizes over a megabyte, seventy files). Registration order is the list order.
+struct FakeFile {
+    std::string name;
+    std::uint32_t size; // the registered size; the file written holds `content`
+    QByteArray content;
+    int kind = kListedFile;
+};
+
+inline int WriteFakeFiles(const std::vector<FakeFile>& files, const char* folder)
+{
+    ReleaseOutputFiles();
+    for (const FakeFile& file : files) {
+        const std::string path = std::string(folder) + file.name;
+        QFile out(QFile::decodeName(path.c_str()));
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(file.content);
+        }
+        RegisterOutputFile(path.c_str(), file.size, file.kind);
+    }
+    return 0;
+}

@@ -1,0 +1,610 @@
+// The main window driven through its real widgets: start, loads, rows, body, clean-up, drops.
+#include "apptestsupport.h"
+#include "filedialog.h"
+#include "filelist.h"
+#include "maindlg.h"
+#include "messagebox.h"
+#include "sizetext.h"
+#include "tarnwickapp.h"
+#include "tnefwriter.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <csignal>
+
+namespace {
+
+QString CorpusFile(const char* name)
+{
+    return QStringLiteral(TARNWICK_CORPUS_DIR "/") + QLatin1String(name);
+}
+
+QTreeWidget* FileList(CMainDlg& dialog)
+{
+    return dialog.findChild<QTreeWidget*>(QStringLiteral("listFiles"));
+}
+
+QStringList Column(CMainDlg& dialog, int column)
+{
+    QStringList texts;
+    QTreeWidget* list = FileList(dialog);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        texts << list->topLevelItem(i)->text(column);
+    }
+    return texts;
+}
+
+QString BodyText(CMainDlg& dialog)
+{
+    return dialog.findChild<QTextEdit*>(QStringLiteral("richBody"))->toPlainText();
+}
+
+// Shows the window and lets its start (and the queued load of a named file) run.
+bool ShowAndSettle(CMainDlg& dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) {
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+CMainDlg::Converter FakeConverter(std::vector<FakeFile> files, QStringList* calls = nullptr)
+{
+    return [files = std::move(files), calls](const char* path, int, const char* folder) {
+        if (calls != nullptr) {
+            calls->append(QFile::decodeName(path));
+        }
+        return WriteFakeFiles(files, folder);
+    };
+}
+
+void SelectRow(CMainDlg& dialog, const QString& name)
+{
+    QTreeWidget* list = FileList(dialog);
+    const QList<QTreeWidgetItem*> found = list->findItems(name, Qt::MatchExactly, 0);
+    QVERIFY(found.size() == 1);
+    list->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class MainDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { MessageBox::takeShown(); }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("no argument") << QStringList { "tarnwick" } << QString();
+        QTest::newRow("path with spaces")
+            << QStringList { "tarnwick", "/home/a b/winmail.dat" } << QString("/home/a b/winmail.dat");
+        QTest::newRow("flag /p before the path")
+            << QStringList { "tarnwick", "/p", "/mail/winmail.dat" } << QString("/mail/winmail.dat");
+        QTest::newRow("dash flag before the path")
+            << QStringList { "tarnwick", "--print", "winmail.dat" } << QString("winmail.dat");
+        QTest::newRow("further arguments ignored")
+            << QStringList { "tarnwick", "a.dat", "b.dat" } << QString("a.dat");
+        QTest::newRow("only flags") << QStringList { "tarnwick", "/p", "-x" } << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, fileName);
+        QCOMPARE(CTarnwickApp::FileNameFromCommandLine(arguments), fileName);
+    }
+
+    void startsEmptyWithoutFile()
+    {
+        QStringList calls;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({}, &calls));
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(dialog.windowTitle(), QString("Tarnwick - Read and Extract Files from Winmail.dat"));
+        QVERIFY(dialog.findChild<QLineEdit*>("editFileName")->text().isEmpty());
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
+        QVERIFY(BodyText(dialog).isEmpty());
+        QVERIFY(calls.isEmpty());
+        QVERIFY(m_env.LoadFolders().isEmpty());
+        QCOMPARE(FileList(dialog)->headerItem()->text(0), QString("Filename"));
+        QCOMPARE(FileList(dialog)->headerItem()->text(1), QString("File size"));
+        QCOMPARE(dialog.minimumSize(), dialog.size());
+    }
+
+    void loadsCorpusFileFromStart()
+    {
+        CMainDlg dialog;
+        dialog.m_strFileName = CorpusFile("tnef/missing-filenames.tnef");
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(dialog.findChild<QLineEdit*>("editFileName")->text(), dialog.m_strFileName);
+        QCOMPARE(Column(dialog, 0),
+            QStringList(
+                { "generpts.src", "TechlibDEC99-JAN00.doc", "TechlibDEC99.doc", "TechlibNOV99.doc" }));
+        QCOMPARE(Column(dialog, 1), QStringList({ "59.78KB", "33.50KB", "33.00KB", "33.00KB" }));
+        QVERIFY(!BodyText(dialog).trimmed().isEmpty());
+        QCOMPARE(m_env.LoadFolders().size(), 1);
+        QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "generpts.src"));
+    }
+
+    void showsSortedRowsAndFormattedBody()
+    {
+        tnef_fixture::Message message;
+        message.Subject("Three files");
+        message.AddAttachment().Title("b.txt").Data({ 'b', '\n' });
+        message.AddAttachment().Title("A.doc").Data(tnef_fixture::ByteVector(1500, 'a'));
+        message.AddAttachment().Title("c.pdf").Data({ '%', 'P', 'D', 'F', '-' });
+        const QString path = m_env.Temp() + "/three files.dat";
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "A.doc", "b.txt", "c.pdf" }));
+        QCOMPARE(Column(dialog, 1), QStringList({ "1.46KB", "2B", "5B" }));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!FileList(dialog)->topLevelItem(i)->icon(0).isNull());
+        }
+    }
+
+    void showsBodyAsFormattedText()
+    {
+        CMainDlg dialog;
+        dialog.m_strFileName = CorpusFile("tnef/rtf.tnef");
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
+        const QString body = BodyText(dialog);
+        QVERIFY2(body.contains("Greg Allen") && body.contains("Senior Engineer/QADirector Team"),
+            qPrintable(body));
+        QVERIFY2(!body.contains("\\rtf1") && !body.contains("\\par"), qPrintable(body));
+        // "\b ag'alga'kgk": the reader keeps the formatting, not only the text.
+        QTextDocument* document = dialog.BodyDocument();
+        const QTextCursor found = document->find("ag'alga'kgk");
+        QVERIFY(!found.isNull());
+        QCOMPARE(found.charFormat().fontWeight(), int(QFont::Bold));
+    }
+
+    void sizeTexts_data()
+    {
+        QTest::addColumn<uint>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0u << "--";
+        QTest::newRow("1") << 1u << "1B";
+        QTest::newRow("1023") << 1023u << "1023B";
+        QTest::newRow("1024") << 1024u << "1.00KB";
+        QTest::newRow("1536") << 1536u << "1.50KB";
+        QTest::newRow("1048575") << 1048575u << "1024.00KB";
+        QTest::newRow("1048576") << 1048576u << "1.00MB";
+        QTest::newRow("1572864") << 1572864u << "1.50MB";
+        QTest::newRow("1073741823") << 1073741823u << "1024.00MB";
+        QTest::newRow("2147483648") << 2147483648u << "2.00GB";
+        QTest::newRow("4294967295") << 4294967295u << "4.00GB";
+    }
+    void sizeTexts()
+    {
+        QFETCH(uint, size);
+        QFETCH(QString, text);
+        QCOMPARE(FormatSizeText(size), text);
+    }
+
+    void rowsShowRegisteredSizes()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({
+            { "big.bin", 1048575, "x" },
+            { "bigger.bin", 1048576, "x" },
+            { "small.bin", 1023, "x" },
+            { "Contact.vcf", 0, "BEGIN:VCARD\n" },
+        }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "big.bin", "bigger.bin", "Contact.vcf", "small.bin" }));
+        QCOMPARE(Column(dialog, 1), QStringList({ "1024.00KB", "1.00MB", "--", "1023B" }));
+    }
+
+    void everyRowHasItsOwnIcon()
+    {
+        const QString themeRoot = m_env.Temp() + "/icons";
+        QDir().mkpath(themeRoot + "/rows/16x16/mimetypes");
+        WriteFile(themeRoot + "/rows/index.theme",
+            "[Icon "
+            "Theme]\nName=rows\nDirectories=16x16/mimetypes\n\n[16x16/"
+            "mimetypes]\nSize=16\nContext=MimeTypes\n"
+            "Type=Fixed\n");
+        for (const char* name : { "text-plain", "application-pdf" }) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(themeRoot + "/rows/16x16/mimetypes/" + name + ".png"));
+        }
+        const QStringList oldPaths = QIcon::themeSearchPaths();
+        const QString oldTheme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({ themeRoot });
+        QIcon::setThemeName("rows");
+
+        // Seventy files: the PDF is registered last, after the 64th, and must not lend its icon.
+        std::vector<FakeFile> files;
+        for (int i = 0; i < 68; ++i) {
+            files.push_back({ QString("note%1.txt").arg(i, 2, 10, QChar('0')).toStdString(), 5, "hello" });
+        }
+        files.push_back({ "z.unknownext", 4, "\x01\x02\x03\x04" });
+        files.push_back({ "report.pdf", 5, "%PDF-" });
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter(files));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+
+        QTreeWidget* list = FileList(dialog);
+        QCOMPARE(list->topLevelItemCount(), 70);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            const QString expected = row->text(0).endsWith(".txt") ? "text-plain"
+                : row->text(0).endsWith(".pdf")                    ? "application-pdf"
+                                                                   : QString();
+            QCOMPARE(row->icon(0).name(), expected);
+            QVERIFY(!row->icon(0).isNull());
+        }
+        QIcon::setThemeSearchPaths(oldPaths);
+        QIcon::setThemeName(oldTheme);
+    }
+
+    void reportsFileThatCannotBeOpened()
+    {
+        CMainDlg dialog;
+        dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
+
+        FileDialog::setNextFileName(m_env.Temp() + "/no such file.dat");
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.findChild<QPushButton*>("browseButton")->click();
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("The file format isn't winmail.dat(MS-TNEF)! "));
+        QCOMPARE(shown[0].title, QString("Tarnwick"));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(FileDialog::lastRequest().filter, QString("Winmail Files(*.dat);;All Files (*)"));
+        QCOMPARE(dialog.m_strFileName, m_env.Temp() + "/no such file.dat");
+        // The previous rows stay; their files went with the clean-up.
+        QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
+        QVERIFY(g_outputFiles == nullptr);
+    }
+
+    void refusesSharedTempFolderWhenNoPrivateOne()
+    {
+        QStringList calls;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "evil.txt", 1, "x" } }, &calls));
+        QVERIFY(ShowAndSettle(dialog));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_env.Temp() + "/does-not-exist"));
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnDropFiles({ QUrl::fromLocalFile(CorpusFile("tnef/one-file.tnef")) });
+        qputenv("TMPDIR", oldTemp);
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("Cannot create a temporary folder for the files of this message."));
+        QVERIFY(calls.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_env.Temp() + "/evil.txt"));
+    }
+
+    void secondLoadCleansFirst()
+    {
+        CMainDlg dialog;
+        dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
+        QVERIFY(ShowAndSettle(dialog));
+        const QString first = QFile::decodeName(dialog.OutputFolder());
+        QVERIFY(QFileInfo::exists(first + "README"));
+        dialog.OnDropFiles({ QUrl::fromLocalFile(CorpusFile("tnef/one-file.tnef")) });
+        QVERIFY(!QFileInfo::exists(first));
+        QCOMPARE(m_env.LoadFolders().size(), 1);
+        QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS" }));
+        QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "AUTHORS"));
+    }
+
+    void cleansUpOnEveryWayOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Close button") << "close button" << int(QDialog::Rejected);
+        QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
+        QTest::newRow("close box") << "close box" << int(QDialog::Rejected);
+        QTest::newRow("Enter in the file-name box") << "enter" << int(QDialog::Accepted);
+        QTest::newRow("end of the session (SIGTERM)") << "sigterm" << int(QDialog::Rejected);
+    }
+    void cleansUpOnEveryWayOut()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, result);
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" }, { "b.txt", 1, "b" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        QVERIFY(QFileInfo::exists(folder + "a.txt"));
+
+        if (way == "close button") {
+            dialog.findChild<QPushButton*>("closeButton")->click();
+        } else if (way == "escape") {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else if (way == "close box") {
+            dialog.close();
+        } else if (way == "enter") {
+            QLineEdit* edit = dialog.findChild<QLineEdit*>("editFileName");
+            edit->setFocus();
+            QTest::keyClicks(edit, "/typed/path.dat");
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(dialog.m_strFileName, QString("fake.dat/typed/path.dat"));
+        } else if (way == "sigterm") {
+            std::raise(SIGTERM);
+            QTRY_VERIFY(dialog.isHidden());
+        }
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(m_env.LoadFolders().isEmpty());
+        QVERIFY(g_outputFiles == nullptr);
+    }
+
+    void cleanUpKeepsFolderWithForeignFile()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        WriteFile(folder + "kept.txt", "not ours");
+        dialog.reject();
+        QVERIFY(!QFileInfo::exists(folder + "a.txt"));
+        QVERIFY(QFileInfo::exists(folder + "kept.txt"));
+        QFile::remove(folder + "kept.txt");
+        QDir().rmdir(folder);
+    }
+
+    void closingBeforeAnyLoadRemovesNothing()
+    {
+        WriteFile(m_env.Temp() + "/bystander.txt", "x");
+        CMainDlg dialog;
+        QVERIFY(ShowAndSettle(dialog));
+        dialog.reject();
+        QVERIFY(QFileInfo::exists(m_env.Temp() + "/bystander.txt"));
+        QFile::remove(m_env.Temp() + "/bystander.txt");
+    }
+
+    void dropLoadsFirstFileOnly()
+    {
+        QStringList calls;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "x.txt", 1, "x" } }, &calls));
+        QVERIFY(ShowAndSettle(dialog));
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile("/mail/first.dat"), QUrl::fromLocalFile("/mail/second.dat"),
+            QUrl::fromLocalFile("/mail/third.dat") });
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &drop);
+        QCOMPARE(calls, QStringList({ "/mail/first.dat" }));
+        QCOMPARE(dialog.findChild<QLineEdit*>("editFileName")->text(), QString("/mail/first.dat"));
+        QCOMPARE(Column(dialog, 0), QStringList({ "x.txt" }));
+    }
+
+    void opensSelectedFile()
+    {
+        RecordingOpener opener;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeConverter({ { "letter.txt", 5, "hello" }, { "other.txt", 1, "o" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString expected = QFile::decodeName(dialog.OutputFolder()) + "letter.txt";
+
+        // Nothing selected: a double click on empty space, the menu and the commands do nothing.
+        dialog.OnOpenFile();
+        dialog.OnRclickFileList();
+        QVERIFY(opener.opened.isEmpty());
+
+        // Double click on a row opens that row's file.
+        QTreeWidget* list = FileList(dialog);
+        QTreeWidgetItem* row = list->findItems("letter.txt", Qt::MatchExactly).first();
+        int doubleClicks = 0;
+        connect(list, &QTreeWidget::itemDoubleClicked, this, [&doubleClicks] { ++doubleClicks; });
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        QCOMPARE(doubleClicks, 1);
+        QCOMPARE(opener.opened, QList<QUrl>({ QUrl::fromLocalFile(expected) }));
+
+        // Right click shows "Open" and "Save as..."; "Open" does what the double click did.
+        QStringList menuTexts;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&menuTexts, &poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            poll.stop();
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    menuTexts << action->text();
+                }
+            }
+            menu->findChild<QAction*>("openAction")->trigger();
+            menu->close();
+        });
+        poll.start(10);
+        const QPoint at = list->visualItemRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &request);
+        QTRY_COMPARE(opener.opened.size(), 2);
+        QCOMPARE(menuTexts, QStringList({ "Open", "Save as...", "Save all..." }));
+        QCOMPARE(opener.opened.last(), QUrl::fromLocalFile(expected));
+    }
+
+    void asksBeforeOpeningFileThatRunsCode()
+    {
+        RecordingOpener opener;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeConverter({ { "setup.sh", 10, "#!/bin/sh\n" }, { "app.desktop", 5, "[Desktop Entry]\n" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        for (const char* name : { "setup.sh", "app.desktop" }) {
+            SelectRow(dialog, name);
+            MessageBox::setNextAnswer(QMessageBox::No);
+            dialog.OnOpenFile();
+            QVERIFY(opener.opened.isEmpty());
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.contains(QString("\"%1\"").arg(name)), qPrintable(shown[0].text));
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            dialog.OnOpenFile();
+            QCOMPARE(opener.opened.size(), 1);
+            opener.opened.clear();
+            MessageBox::takeShown();
+        }
+    }
+
+    void savesByteExactCopy()
+    {
+        QByteArray content(70000, '\0');
+        for (int i = 0; i < content.size(); ++i) {
+            content[i] = char(i * 7 + 3);
+        }
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "data.bin", 70000, content } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        SelectRow(dialog, "data.bin");
+        const QString target = m_env.Temp() + "/saved copy.bin";
+
+        FileDialog::setNextFileName(QString());
+        dialog.OnSaveFileAs();
+        QCOMPARE(FileDialog::lastRequest().initialPath, QString("data.bin"));
+        QCOMPARE(FileDialog::lastRequest().filter, QString("All Files (*)"));
+        QVERIFY(!QFileInfo::exists(target));
+
+        WriteFile(target, "an older, longer file that the copy replaces entirely ..........");
+        FileDialog::setNextFileName(target);
+        dialog.OnSaveFileAs();
+        QCOMPARE(ReadAll(target), content);
+        QFile::remove(target);
+    }
+
+    void saveAllAsksBeforeReplacing()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "one.txt", 3, "one" }, { "two.txt", 3, "two" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString target = m_env.Temp() + "/all";
+        QDir().mkpath(target);
+        WriteFile(target + "/two.txt", "mine");
+
+        FileDialog::setNextFileName(target);
+        MessageBox::setNextAnswer(QMessageBox::No);
+        dialog.OnSaveAll();
+        QCOMPARE(ReadAll(target + "/one.txt"), QByteArray("one"));
+        QCOMPARE(ReadAll(target + "/two.txt"), QByteArray("mine"));
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains("two.txt"));
+
+        QFile::remove(target + "/one.txt");
+        FileDialog::setNextFileName(target);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        dialog.OnSaveAll();
+        QCOMPARE(ReadAll(target + "/two.txt"), QByteArray("two"));
+        QDir(target).removeRecursively();
+    }
+
+    void dragOutGivesFile()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "drag me.txt", 3, "abc" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QTreeWidget* list = FileList(dialog);
+        const QModelIndex index = list->model()->index(0, 0);
+        std::unique_ptr<QMimeData> data(list->model()->mimeData({ index }));
+        QVERIFY(data != nullptr);
+        QCOMPARE(data->urls(),
+            QList<QUrl>({ QUrl::fromLocalFile(QFile::decodeName(dialog.OutputFolder()) + "drag me.txt") }));
+        QVERIFY(list->dragEnabled());
+    }
+
+    void resizeFollowsLayoutRules()
+    {
+        CMainDlg dialog;
+        QVERIFY(ShowAndSettle(dialog));
+        const QStringList names = { "fileNameLabel", "editFileName", "browseButton", "fileListLabel",
+            "listFiles", "bodyLabel", "printButton", "richBody", "aboutButton", "closeButton" };
+        QHash<QString, QRect> before;
+        for (const QString& name : names) {
+            before[name] = dialog.findChild<QWidget*>(name)->geometry();
+        }
+        dialog.resize(dialog.width() + 100, dialog.height() + 80);
+        QTRY_COMPARE(dialog.findChild<QWidget*>("richBody")->height(), before["richBody"].height() + 80);
+        struct Rule {
+            const char* name;
+            int dx, dw, dy, dh; // expected change of x, width, y, height
+        };
+        const Rule rules[] = {
+            { "fileNameLabel", 0, 0, 0, 0 },
+            { "editFileName", 0, 100, 0, 0 },
+            { "browseButton", 100, 0, 0, 0 },
+            { "fileListLabel", 0, -1, 0, 0 },
+            { "listFiles", 0, 100, 0, 0 },
+            { "bodyLabel", 0, -1, 0, 0 },
+            { "printButton", 100, 0, 0, 0 },
+            { "richBody", 0, 100, 0, 80 },
+            { "aboutButton", 100, 0, 80, 0 },
+            { "closeButton", 100, 0, 80, 0 },
+        };
+        for (const Rule& rule : rules) {
+            const QRect now = dialog.findChild<QWidget*>(rule.name)->geometry();
+            const QRect was = before[rule.name];
+            QVERIFY2(now.x() - was.x() == rule.dx && now.y() - was.y() == rule.dy
+                    && now.height() - was.height() == rule.dh
+                    && (rule.dw < 0 || now.width() - was.width() == rule.dw),
+                rule.name);
+        }
+        dialog.resize(10, 10);
+        QCOMPARE(dialog.size(), dialog.minimumSize());
+    }
+
+private:
+    PrivateEnvironment m_env;
+};
+
+QTEST_MAIN(MainDlgTest)
+#include "tst_maindlg.moc"
