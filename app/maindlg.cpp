@@ -10,6 +10,7 @@
 #include "platform/tempfolder.h"
 #include "platform/terminationsignals.h"
 #include "resstrings.h"
+#include "richeditprintjob.h"
 #include "sizetext.h"
 #include "stringtable.h"
 #include "ui_maindlg.h"
@@ -298,4 +299,9 @@ void CMainDlg::OnAboutButton()
     about.exec();
 }
 
-void CMainDlg::OnPrint() { }
+void CMainDlg::OnPrint()
+{
+    CRichEditPrintJob job(this);
+    job.SetDocument(BodyDocument());
+    job.OnFilePrint();
+}
