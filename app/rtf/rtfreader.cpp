@@ -5,6 +5,7 @@
 #include "documentbuilder.h"
 #include "parser.h"
 
+#include <QTextCharFormat>
 #include <QTextCursor>
 
 RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor)
@@ -18,7 +19,7 @@ RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor)
         QString text
             = rtf::DecodePlainText(std::string_view(rtf.data(), static_cast<std::size_t>(rtf.size())));
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        cursor.insertText(text);
+        cursor.insertText(text, QTextCharFormat()); // nothing of an earlier body's format carries over
     }
     cursor.endEditBlock();
     return status;

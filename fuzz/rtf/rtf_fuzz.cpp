@@ -30,6 +30,13 @@ void EnsureApplication()
 
 } // namespace
 
+// The application is never destroyed, so the fontconfig patterns that Qt's font database holds for
+// the life of the process would be reported as leaks at exit; every other leak is still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     EnsureApplication();

@@ -162,7 +162,7 @@ TEST(Document, BodiesFollowOneAnother)
 {
     QTextDocument document;
     QTextCursor cursor(&document);
-    EXPECT_EQ(ReadRtfInto(QByteArray(R"({\rtf1 first\par})"), cursor), RtfReadStatus::Ok);
+    EXPECT_EQ(ReadRtfInto(QByteArray(R"({\rtf1\b first\par})"), cursor), RtfReadStatus::Ok);
     EXPECT_EQ(ReadRtfInto(QByteArray("plain second\r\n"), cursor), RtfReadStatus::NotRtf);
     EXPECT_EQ(ReadRtfInto(QByteArray(R"({\rtf1{\trowd\cellx100\intbl t\cell\row}\pard third})"), cursor),
         RtfReadStatus::Ok);
@@ -170,6 +170,8 @@ TEST(Document, BodiesFollowOneAnother)
     EXPECT_TRUE(text.startsWith(u"first\nplain second\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(u"third")) << text.toStdString();
     EXPECT_EQ(cursor.position(), document.characterCount() - 1);
+    EXPECT_EQ(FormatOf(document, "first").fontWeight(), QFont::Bold);
+    EXPECT_NE(FormatOf(document, "plain second").fontWeight(), QFont::Bold);
 }
 
 struct PlainCase {
