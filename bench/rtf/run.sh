@@ -24,7 +24,8 @@ for i in "${!sizes[@]}"; do
     line=$("$bench" "$file" 2>/dev/null)
     ours_ms[$name]=$(sed -n 's/.*total_ms=\([0-9]*\).*/\1/p' <<<"$line")
     ours_kb[$name]=$(sed -n 's/.*max_rss_kb=\([0-9]*\).*/\1/p' <<<"$line")
-    stats=$( { /usr/bin/time -f '%e %M' unrtf --text "$file" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -f '%e %M' -o "$work/unrtf-time.txt" unrtf --text "$file" >/dev/null 2>&1
+    stats=$(tail -1 "$work/unrtf-time.txt")
     theirs_ms[$name]=$(awk '{ printf "%d", $1 * 1000 }' <<<"$stats")
     theirs_kb[$name]=$(awk '{ print $2 }' <<<"$stats")
     printf '%-5s %12s %12s %12s %12s\n' "$name" "${ours_ms[$name]}" "${ours_kb[$name]}" "${theirs_ms[$name]}" "${theirs_kb[$name]}"
