@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -21,6 +22,7 @@ class PrivateEnvironment {
 public:
     PrivateEnvironment()
     {
+        m_root.setAutoRemove(false);
         const QString root = m_root.path();
         QDir().mkpath(root + QLatin1String("/home"));
         QDir().mkpath(root + QLatin1String("/tmp"));
@@ -30,6 +32,16 @@ public:
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_CURRENT_DESKTOP");
     }
+    // The association refreshes the MIME cache in the background; its writes may still be running.
+    ~PrivateEnvironment()
+    {
+        for (int attempt = 0; attempt < 20 && !QDir(m_root.path()).removeRecursively(); ++attempt) {
+            QThread::msleep(250);
+        }
+    }
+    PrivateEnvironment(const PrivateEnvironment&) = delete;
+    PrivateEnvironment& operator=(const PrivateEnvironment&) = delete;
+
     QString Home() const { return m_root.path() + QLatin1String("/home"); }
     QString Temp() const { return m_root.path() + QLatin1String("/tmp"); }
     // The private folders the loads left in the temporary area.
