@@ -10,9 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-bench"
 rounds=${1:-3}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF >/dev/null
-fi
+# Configured every time, so that a build folder made before the benchmark existed learns of it.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF >/dev/null
 cmake --build "$build" --target print-bench --parallel 2 >/dev/null
 
 out=$(mktemp -d)
