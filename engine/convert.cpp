@@ -1,11 +1,9 @@
 // The conversion run: decode a TNEF file and walk its message tree.
 #include "convert.h"
 
-#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "message.h"
 #include "naming.h"
@@ -53,17 +51,36 @@ void WriteBody(TNEFStruct& message)
     }
 }
 
-// A file that cannot be opened for reading, or a folder, is not a TNEF file we can decode.
-bool CanOpenForReading(const char* path)
+// libytnef reads the stream through these; the file itself is opened and closed here, since
+// TNEFParseFile leaves its file open when it stops at a damaged attribute.
+int OpenFileSource(TNEFIOStruct*)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+    return 0;
+}
+
+int ReadFileSource(TNEFIOStruct* io, int size, int count, void* destination)
+{
+    if (size <= 0 || count <= 0) {
+        return 0;
     }
+    return static_cast<int>(std::fread(destination, static_cast<std::size_t>(size),
+        static_cast<std::size_t>(count), static_cast<std::FILE*>(io->data)));
+}
+
+int CloseFileSource(TNEFIOStruct*)
+{
+    return 0;
+}
+
+// Opens a file for reading; null for a folder or a file that cannot be opened.
+FilePtr OpenForReading(const char* path)
+{
+    FilePtr file(std::fopen(path, "rbe"));
     struct stat info;
-    const bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    close(fd);
-    return ok;
+    if (file && (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) {
+        file.reset();
+    }
+    return file;
 }
 
 } // namespace
@@ -100,15 +117,20 @@ int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
     ReleaseOutputFiles();
     g_bodyCounter = 0;
 
-    if (path == nullptr || !CanOpenForReading(path)) {
+    const FilePtr file = path ? OpenForReading(path) : nullptr;
+    if (!file) {
         return -1;
     }
     TNEFStruct message;
     TNEFInitialize(&message);
     message.Debug = 0;
-    // Any result but "cannot open" (checked above) leaves what was decoded up to the fault in the
-    // record, including -1 for an oversized attribute: process that part like any damaged stream.
-    TNEFParseFile(const_cast<char*>(path), &message);
+    message.IO.data = file.get();
+    message.IO.InitProc = OpenFileSource;
+    message.IO.ReadProc = ReadFileSource;
+    message.IO.CloseProc = CloseFileSource;
+    // Whatever the result, the record holds what was decoded up to the fault, including for the -1
+    // that an oversized attribute gives: process that part like any damaged stream.
+    TNEFParse(&message);
     ProcessTnefMessage(message);
     TNEFFree(&message);
     return 0;

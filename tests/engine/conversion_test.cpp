@@ -240,3 +240,22 @@ TEST_F(ConversionTest, EveryPrefixOfAStreamIsHandled)
         ReleaseOutputFiles();
     }
 }
+
+TEST_F(ConversionTest, DamagedStreamLeavesNoFileOpen)
+{
+    const auto openFiles = [] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            ++count;
+        }
+        return count;
+    };
+    // An attribute of length 0 stops libytnef in the middle of the stream.
+    Message message;
+    message.AddAttachment().Title("empty").Data({});
+    const int before = openFiles();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(Convert(message), 0);
+    }
+    EXPECT_EQ(openFiles(), before);
+}
