@@ -139,6 +139,7 @@ bool TypeRunsCode(const QString& mimeTypeName)
         "application/x-ms-dos-executable",
         "application/x-msdownload",
         "application/x-msi",
+        "application/x-msdos-program",
         "application/x-ms-shortcut",
         "application/x-bat",
         "application/x-java-archive",
