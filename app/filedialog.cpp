@@ -18,7 +18,14 @@ QString FileDialog::getOpenFileName(QWidget* parent, const QString& filter)
     if (auto next = takeNext({ QString(), QString(), filter })) {
         return *next;
     }
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    // The chosen file need not exist: a name typed in is loaded, and reported when it cannot be.
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().first();
 }
 
 QString FileDialog::getSaveFileName(QWidget* parent, const QString& initialPath, const QString& filter)
