@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
 #include <QWindow>
@@ -106,11 +107,17 @@ void CPrintJob::OnFilePrint()
     QPainter dc;
     OnBeginPrinting(&dc, &info);
 
-    QWidget* mainWindow = m_mainWnd != nullptr ? m_mainWnd->window() : nullptr;
-    const auto enableMainWindow = [mainWindow](bool enable) {
+    const QPointer<QWidget> mainWindow = m_mainWnd != nullptr ? m_mainWnd->window() : nullptr;
+    const auto enableMainWindow = [&mainWindow](bool enable) {
         if (mainWindow != nullptr) {
             mainWindow->setEnabled(enable);
         }
+    };
+    // The main window ending while pages are printed (the session ends, a termination signal) ends
+    // the application: the job is abandoned rather than finished first.
+    const bool mainWindowShown = mainWindow != nullptr && mainWindow->isVisible();
+    const auto mainWindowClosed = [&mainWindow, mainWindowShown] {
+        return mainWindowShown && (!mainWindow || !mainWindow->isVisible());
     };
     enableMainWindow(false);
 
@@ -172,7 +179,7 @@ void CPrintJob::OnFilePrint()
         dc.save();
         OnPrint(&dc, &info);
         dc.restore();
-        if (printer.printerState() == QPrinter::Error || !PrintAbortProc()) {
+        if (printer.printerState() == QPrinter::Error || !PrintAbortProc() || mainWindowClosed()) {
             error = true;
             break;
         }

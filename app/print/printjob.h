@@ -8,8 +8,8 @@ class CPrintInfo;
 class QPainter;
 class QWidget;
 
-// Lets waiting events through (the progress dialog's cancel among them); false once the job is to
-// stop: cancelled, or the application asked to quit.
+// Lets waiting events through (the progress dialog's cancel among them); false once the job has been
+// cancelled.
 bool PrintAbortProc();
 
 class CPrintJob {

@@ -280,24 +280,30 @@ void TestPrintJob::progressTexts()
 void TestPrintJob::cancel_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("cancel button") << "button";
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("close box") << "close";
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("cancel button") << "button" << true;
+    QTest::newRow("Escape") << "escape" << true;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("main window closed") << "main" << false;
 }
 
 void TestPrintJob::cancel()
 {
     QFETCH(QString, how);
+    QFETCH(bool, cancelled);
 
     QTextDocument body;
     FillSheets(body, 4);
     const QString pdf = OutputFile(QStringLiteral("cancelled.pdf"));
     QWidget mainWindow;
+    mainWindow.show();
     RecordingJob job(&mainWindow);
     job.SetDocument(&body);
-    job.onPage = [&how](CPrintProgressDlg* dlg) {
+    job.onPage = [&how, &mainWindow](CPrintProgressDlg* dlg) {
         QVERIFY(dlg != nullptr);
-        if (how == QLatin1String("button")) {
+        if (how == QLatin1String("main")) {
+            mainWindow.close();
+        } else if (how == QLatin1String("button")) {
             QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         } else if (how == QLatin1String("escape")) {
             QTest::keyClick(dlg, Qt::Key_Escape);
@@ -308,7 +314,7 @@ void TestPrintJob::cancel()
     PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
     job.OnFilePrint();
 
-    QVERIFY(g_printAborted);
+    QCOMPARE(g_printAborted, cancelled);
     QCOMPARE(job.pages.size(), 1);
     // The document was abandoned: no print file stands for it.
     QVERIFY(!QFile::exists(pdf));
@@ -316,6 +322,7 @@ void TestPrintJob::cancel()
     QVERIFY(VisibleProgressDlg() == nullptr);
 
     // The next job starts afresh.
+    mainWindow.show();
     job.onPage = nullptr;
     job.pages.clear();
     PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
