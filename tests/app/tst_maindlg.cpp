@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -416,6 +417,21 @@ private slots:
         QCOMPARE(calls, QStringList({ "/mail/first.dat" }));
         QCOMPARE(dialog.findChild<QLineEdit*>("editFileName")->text(), QString("/mail/first.dat"));
         QCOMPARE(Column(dialog, 0), QStringList({ "x.txt" }));
+    }
+
+    void showsBusyCursorWhileConverting()
+    {
+        std::optional<Qt::CursorShape> during;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting([&during](const char*, int, const char* folder) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            during = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+            return WriteFakeFiles({ { "x.txt", 1, "x" } }, folder);
+        });
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(during, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void opensSelectedFile()
