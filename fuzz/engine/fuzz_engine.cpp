@@ -63,7 +63,9 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
     if (file == nullptr) {
         std::abort();
     }
-    std::fwrite(data, 1, size, file);
+    if (size > 0) {
+        std::fwrite(data, 1, size, file);
+    }
     std::fclose(file);
 
     if (ConvertTnefFile(input.c_str(), writeSwitch, outputFolder.c_str()) != 0) {
