@@ -64,6 +64,8 @@ CMainDlg::CMainDlg(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
+    // The body view is read-only: an undo stack would only keep every body a second time.
+    m_richBody->document()->setUndoRedoEnabled(false);
     m_editFileName = m_ui->editFileName;
     m_listFiles = m_ui->listFiles;
     for (int size : { 16, 32, 64, 128 }) {

@@ -22,7 +22,7 @@ std::uint32_t ReadU32(const BYTE* bytes)
 RtfText DecompressRtfBody(variableLength* compressed)
 {
     RtfText text;
-    if (!IsValuePresent(compressed) || compressed->size < kHeaderSize) {
+    if (!IsValuePresent(compressed) || compressed->size < kMinimumSize) {
         return text;
     }
     const std::uint64_t compressedSize = ReadU32(compressed->data);

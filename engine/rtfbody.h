@@ -14,8 +14,8 @@ struct RtfText {
     int size = 0;
 };
 
-// Decompresses an LZFu body with libytnef. Null data when the value is absent, not LZFu (libytnef
-// yields nothing for the uncompressed "MELA" form and loses its buffer), or its header claims more
+// Decompresses an LZFu body with libytnef. Null data when the value is absent, too short or not LZFu
+// (libytnef yields nothing for those and loses a buffer, "MELA" included), or its header claims more
 // text than its compressed bytes can give: libytnef allocates what the header claims, so a few
 // hostile bytes could otherwise ask for gigabytes.
 RtfText DecompressRtfBody(variableLength* compressed);
