@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int kHeaderSize = 16; // COMPSIZE, RAWSIZE, COMPTYPE, CRC (MS-OXRTFCP 2.2.1.1)
+// libytnef refuses shorter values, and loses a buffer doing so.
+constexpr int kMinimumSize = 20;
 constexpr std::uint32_t kCompressedMagic = 0x75465A4C; // "LZFu"
 // Each control byte leads 8 tokens; a token of 2 bytes copies at most 17 bytes (MS-OXRTFCP 2.2.1.2),
 // so 17 input bytes give at most 136 output bytes.
