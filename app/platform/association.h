@@ -15,8 +15,8 @@ inline constexpr char kDesktopEntryId[] = "tarnwick.desktop";
 // silent: the program starts normally without the association.
 void RegisterDatAssociation(const QString& programPath);
 
-// The desktop entry's Exec value for a program path: the path quoted and escaped as the Desktop
-// Entry Specification wants it, then the single-file placeholder.
+// The desktop entry's Exec value for a program path: the path quoted and escaped as the freedesktop
+// desktop entry format wants it, then the single-file placeholder.
 QString DesktopExecLine(const QString& programPath);
 
 } // namespace Platform

@@ -30,8 +30,8 @@ mkdir -p "$data"
 # name, attachments, bytes each
 cases=("a 2000 102400" "b 1000 102400" "c 5000 1024")
 
-for spec in "${cases[@]}"; do
-    read -r name count size <<<"$spec"
+for entry in "${cases[@]}"; do
+    read -r name count size <<<"$entry"
     file="$data/$name.tnef"
     if [ ! -f "$file" ] || [ "$generate" -nt "$file" ]; then
         "$generate" "$file" "$count" "$size"
@@ -69,8 +69,8 @@ median() {
 
 declare -A times memories cpus
 for round in $(seq 1 "$rounds"); do
-    for spec in "${cases[@]}"; do
-        read -r name count size <<<"$spec"
+    for entry in "${cases[@]}"; do
+        read -r name count size <<<"$entry"
         # Alternate which of the two goes first.
         if [ $((round % 2)) -eq 1 ]; then order="tarnwick floor"; else order="floor tarnwick"; fi
         for tool in $order; do
@@ -88,8 +88,8 @@ status=0
 printf '%-4s %6s %7s | %11s %8s %6s | %11s %8s %8s | %9s\n' case files bytes "tarnwick ms" "floor ms" ratio \
     "tarnwick MB" "floor MB" "limit MB" "cpu ratio"
 declare -A medianTime
-for spec in "${cases[@]}"; do
-    read -r name count size <<<"$spec"
+for entry in "${cases[@]}"; do
+    read -r name count size <<<"$entry"
     tt=$(tr ' ' '\n' <<<"${times[$name.tarnwick]}" | grep . | median)
     ft=$(tr ' ' '\n' <<<"${times[$name.floor]}" | grep . | median)
     tm=$(tr ' ' '\n' <<<"${memories[$name.tarnwick]}" | grep . | median)
