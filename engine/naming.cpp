@@ -113,3 +113,13 @@ FilePtr CreateOutputFile(const std::string& path)
     }
     return file;
 }
+
+FilePtr CreateConvertedFile(std::string_view namePart, std::string_view tail)
+{
+    const std::string path = MakeOutputPath(namePart, tail);
+    if (path.empty()) {
+        return nullptr;
+    }
+    RegisterOutputFile(path.c_str(), 0, kListedFile);
+    return g_writeSwitch == 1 ? CreateOutputFile(path) : nullptr;
+}

@@ -20,3 +20,7 @@ std::string MakeOutputPath(std::string_view namePart, std::string_view tail = {}
 // Creates a produced file for writing; never follows a link nor replaces an existing file.
 // Null when the file cannot be created.
 FilePtr CreateOutputFile(const std::string& path);
+
+// A converted file (vCard, event, to-do): named as above, registered with size 0 as a listed file,
+// and created only when the run writes files. Null when there is nothing to write.
+FilePtr CreateConvertedFile(std::string_view namePart, std::string_view tail);

@@ -216,15 +216,7 @@ void WriteVCard(TNEFStruct& message)
         nameText = "unknown";
     }
 
-    const std::string path = MakeOutputPath(nameText, ".vcf");
-    if (path.empty()) {
-        return;
-    }
-    RegisterOutputFile(path.c_str(), 0, kListedFile);
-    if (g_writeSwitch != 1) {
-        return;
-    }
-    if (FilePtr file = CreateOutputFile(path)) {
+    if (FilePtr file = CreateConvertedFile(nameText, ".vcf")) {
         WriteCard(message, file.get(), name);
     }
 }

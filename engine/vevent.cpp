@@ -171,15 +171,7 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
 
 void WriteVEvent(TNEFStruct& message)
 {
-    const std::string path = MakeOutputPath("calendar", ".vcs");
-    if (path.empty()) {
-        return;
-    }
-    RegisterOutputFile(path.c_str(), 0, kListedFile);
-    if (g_writeSwitch != 1) {
-        return;
-    }
-    if (FilePtr file = CreateOutputFile(path)) {
+    if (FilePtr file = CreateConvertedFile("calendar", ".vcs")) {
         WriteEvent(message, file.get());
     }
 }

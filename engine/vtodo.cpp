@@ -84,15 +84,7 @@ void WriteVTodo(TNEFStruct& message)
     }
     std::string_view name = ValueText(topic);
     name = name.substr(0, name.find_last_not_of(' ') + 1);
-    const std::string path = MakeOutputPath(DecodeMessageText(name, MessageCodePage(message)), ".vcs");
-    if (path.empty()) {
-        return;
-    }
-    RegisterOutputFile(path.c_str(), 0, kListedFile);
-    if (g_writeSwitch != 1) {
-        return;
-    }
-    if (FilePtr file = CreateOutputFile(path)) {
+    if (FilePtr file = CreateConvertedFile(DecodeMessageText(name, MessageCodePage(message)), ".vcs")) {
         WriteTask(message, file.get());
     }
 }
