@@ -69,7 +69,7 @@ int CodePageOfCharSet(int charSet)
 {
     switch (charSet) {
     case 2:
-        return 1252; // symbol fonts: their bytes are shown through the font's own glyphs
+        return kSymbolCodePage;
     case 77:
         return 10000;
     case 128:
@@ -158,6 +158,12 @@ CodePageDecoder::Table& CodePageDecoder::TableFor(int codePage)
         }
         if (slot->multiByte) {
             slot->converter = std::move(converter);
+        }
+        if (codePage == kSymbolCodePage) {
+            // List bullets written in Symbol (B7) and Wingdings (A7) show as bullets without those
+            // fonts installed; other symbol bytes keep their Windows-1252 meaning.
+            slot->single[0xB7] = u'\u2022';
+            slot->single[0xA7] = u'\u25AA';
         }
     }
     m_lastCodePage = codePage;

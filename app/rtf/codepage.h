@@ -10,6 +10,8 @@
 namespace rtf {
 
 inline constexpr int kDefaultCodePage = 1252;
+// Symbol fonts (\fcharset2): Windows-1252, but for the bytes list bullets use (CP_SYMBOL).
+inline constexpr int kSymbolCodePage = 42;
 
 // The Windows code page of an RTF \fcharset value, or 0 when the charset says nothing of its own
 // (ANSI and default charsets use the document's \ansicpg). RTF 1.9.1, font table.

@@ -102,6 +102,8 @@ const CodePageCase kCodePageCases[] = {
     { "korean", R"({\rtf1{\fonttbl{\f0\fcharset129 M;}}\'c7\'d1})", u"\uD55C" },
     { "hebrew_charset", R"({\rtf1{\fonttbl{\f0\fcharset177 D;}}\'f9})", u"\u05E9" },
     { "thai_charset", R"({\rtf1{\fonttbl{\f0\fcharset222 T;}}\'a1})", u"\u0E01" },
+    { "symbol_font_bullets", R"({\rtf1{\fonttbl{\f3\fcharset2 Symbol;}}\f3\'b7\'a7\'41})",
+        u"\u2022\u25AA\u0041" },
     { "mac_roman", R"({\rtf1\mac \'8a})", u"\u00E4" },
     { "utf8_code_page", R"({\rtf1\ansicpg65001 \'c3\'a9})", u"\u00E9" },
     { "unknown_code_page_is_1252", R"({\rtf1\ansicpg99999 \'e9})", u"\u00E9" },
