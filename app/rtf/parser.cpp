@@ -93,20 +93,6 @@ struct PictureContext {
     int scaleY = 100;
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Splits a field instruction into words; quoted words keep their spaces.
 std::vector<QString> SplitInstruction(const QString& instruction)
 {
@@ -1163,7 +1149,7 @@ void Parser::AddColorTableText(std::string_view text)
 void Parser::AddPictureHex(std::string_view text)
 {
     for (const char c : text) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0) {
             continue;
         }

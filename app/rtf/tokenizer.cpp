@@ -15,20 +15,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 Token MakeToken(TokenKind kind)
 {
     Token token;
@@ -42,6 +28,20 @@ bool EndsTextRun(char c)
 }
 
 } // namespace
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
 Token Tokenizer::Next()
 {
@@ -141,7 +141,7 @@ Token Tokenizer::ReadHexByte()
     int value = 0;
     int digits = 0;
     while (digits < 2 && m_pos < m_input.size()) {
-        const int digit = HexValue(m_input[m_pos]);
+        const int digit = HexDigitValue(m_input[m_pos]);
         if (digit < 0) {
             break;
         }

@@ -44,4 +44,7 @@ private:
     std::size_t m_pos = 0;
 };
 
+// The value of a hexadecimal digit, or -1.
+int HexDigitValue(char c);
+
 } // namespace rtf
