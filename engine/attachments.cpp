@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "bytes.h"
 #include "convert.h"
 #include "message.h"
 #include "naming.h"
@@ -88,12 +89,8 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
 // handled as one (and so is not written as a file).
 bool ProcessNestedStream(const TNEFStruct& parent, const Payload& payload, int depth)
 {
-    if (depth >= kMaxNestingDepth || payload.size < 4) {
-        return false;
-    }
-    const BYTE* b = payload.data;
-    const DWORD signature = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<DWORD>(b[3]) << 24);
-    if (TNEFCheckForSignature(signature) != 0) {
+    const auto signature = ReadU32(ByteSpan(payload.data, payload.size));
+    if (depth >= kMaxNestingDepth || !signature || TNEFCheckForSignature(*signature) != 0) {
         return false;
     }
     TNEFStruct nested;

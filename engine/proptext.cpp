@@ -205,11 +205,9 @@ std::vector<std::string> SplitAttendeeList(const variableLength& value)
 
 void WriteClassLine(const TNEFStruct& message, std::FILE* file)
 {
-    const ByteSpan flag = ValueBytes(FindUserProperty(message, PT_BOOLEAN, 0x8506));
-    if (flag.size() < 4) {
+    const auto flag = ReadU32(ValueBytes(FindUserProperty(message, PT_BOOLEAN, 0x8506)));
+    if (!flag) {
         return;
     }
-    const std::uint32_t number = std::uint32_t { flag[0] } | std::uint32_t { flag[1] } << 8
-        | std::uint32_t { flag[2] } << 16 | std::uint32_t { flag[3] } << 24;
-    WriteText(file, number == 1 ? "CLASS:PRIVATE\n" : "CLASS:PUBLIC\n");
+    WriteText(file, *flag == 1 ? "CLASS:PRIVATE\n" : "CLASS:PUBLIC\n");
 }

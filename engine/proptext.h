@@ -4,14 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
 #include "ytnef.h"
-
-using ByteSpan = std::span<const unsigned char>;
 
 // The bytes of a value that can be read: empty for an absent value, for a size of 0 or below, and
 // for a value whose data libytnef left null.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "bytes.h"
 #include "textcodec.h"
 
 namespace {
@@ -14,11 +15,6 @@ constexpr std::uint32_t kCompressedMagic = 0x75465A4C; // "LZFu"
 // so 17 input bytes give at most 136 output bytes.
 constexpr std::uint64_t kMaxExpansion = 8;
 
-std::uint32_t ReadU32(const BYTE* bytes)
-{
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 } // namespace
 
 RtfText DecompressRtfBody(variableLength* compressed)
@@ -27,10 +23,10 @@ RtfText DecompressRtfBody(variableLength* compressed)
     if (!IsValuePresent(compressed) || compressed->size < kMinimumSize) {
         return text;
     }
-    const std::uint64_t compressedSize = ReadU32(compressed->data);
-    const std::uint64_t rawSize = ReadU32(compressed->data + 4);
-    if (ReadU32(compressed->data + 8) != kCompressedMagic
-        || rawSize > compressedSize * kMaxExpansion + kHeaderSize) {
+    const ByteSpan header(compressed->data, kHeaderSize);
+    const std::uint64_t compressedSize = *ReadU32(header, 0);
+    const std::uint64_t rawSize = *ReadU32(header, 4);
+    if (*ReadU32(header, 8) != kCompressedMagic || rawSize > compressedSize * kMaxExpansion + kHeaderSize) {
         return text;
     }
     int size = 0;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iconv.h>
 
+#include "bytes.h"
+
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
@@ -152,12 +154,10 @@ std::string_view ValueText(const variableLength* value)
 int MessageCodePage(const TNEFStruct& message)
 {
     const variableLength& codePage = message.CodePage;
-    if (codePage.data == nullptr || codePage.size < 4) {
-        return 1252;
-    }
-    const unsigned char* b = codePage.data;
-    const std::uint32_t number = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-    return number > 0x7FFFFFFF ? 1252 : static_cast<int>(number);
+    const auto number = codePage.data && codePage.size > 0
+        ? ReadU32(ByteSpan(codePage.data, static_cast<std::size_t>(codePage.size)))
+        : std::nullopt;
+    return number && *number <= 0x7FFFFFFF ? static_cast<int>(*number) : 1252;
 }
 
 std::string DecodeMessageText(std::string_view bytes, int codePage)

@@ -4,10 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
 #include "filetime.h"
 #include "naming.h"
-#include "outputfiles.h"
 #include "proptext.h"
 #include "textcodec.h"
 #include "writers.h"

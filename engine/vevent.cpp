@@ -1,14 +1,10 @@
 // iCalendar 2.0 event writer for appointments and meeting requests.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "convert.h"
 #include "naming.h"
-#include "outputfiles.h"
 #include "proptext.h"
 #include "recurrence.h"
 #include "rtfbody.h"
@@ -51,13 +47,11 @@ void WriteUidLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteSequenceLine(const TNEFStruct& message, std::FILE* file)
 {
-    const ByteSpan sequence = ValueBytes(FindUserProperty(message, PT_LONG, 0x8201));
-    if (sequence.size() < 4) {
+    const auto sequence = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, 0x8201)));
+    if (!sequence) {
         return;
     }
-    const std::uint32_t number = std::uint32_t { sequence[0] } | std::uint32_t { sequence[1] } << 8
-        | std::uint32_t { sequence[2] } << 16 | std::uint32_t { sequence[3] } << 24;
-    std::fprintf(file, "SEQUENCE:%i\n", static_cast<std::int32_t>(number));
+    std::fprintf(file, "SEQUENCE:%i\n", static_cast<std::int32_t>(*sequence));
 }
 
 void WriteOrganizerLine(const TNEFStruct& message, std::FILE* file)

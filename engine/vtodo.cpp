@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
 #include "naming.h"
-#include "outputfiles.h"
 #include "proptext.h"
 #include "textcodec.h"
 #include "writers.h"
