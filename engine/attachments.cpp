@@ -5,18 +5,19 @@
 
 #include "bytes.h"
 #include "convert.h"
+#include "mapitags.h"
 #include "message.h"
 #include "naming.h"
 #include "outputfiles.h"
 #include "textcodec.h"
+#include "tnefrecord.h"
 
 namespace {
 
-constexpr std::uint32_t kTagDataObject = PROP_TAG(PT_OBJECT, 0x3701);
-constexpr std::uint32_t kTagDataBinary = PROP_TAG(PT_BINARY, 0x3701);
-constexpr std::uint32_t kTagLongFileName = 0x3707;
-constexpr std::uint32_t kTagDisplayName = 0x3001;
-constexpr std::uint32_t kTagExtension = 0x3703;
+using namespace mapi_tags;
+
+constexpr std::uint32_t kTagDataObject = Tag(kPtObject, kPrAttachDataObj);
+constexpr std::uint32_t kTagDataBinary = Tag(kPtBinary, kPrAttachDataObj);
 constexpr int kObjectIdentifierSize = 16; // an embedded object's data starts with its IID
 
 struct Payload {
@@ -73,13 +74,13 @@ bool FindNameProperty(Attachment& attachment, std::uint32_t id, int codePage, st
 std::string AttachmentName(Attachment& attachment, int position, int codePage)
 {
     std::string name;
-    if (!FindNameProperty(attachment, kTagLongFileName, codePage, name)
-        && !FindNameProperty(attachment, kTagDisplayName, codePage, name) && attachment.Title.data) {
+    if (!FindNameProperty(attachment, kPrAttachLongFilename, codePage, name)
+        && !FindNameProperty(attachment, kPrDisplayName, codePage, name) && attachment.Title.data) {
         name = DecodeMessageText(ValueText(&attachment.Title), codePage);
     }
     if (name.empty() || name == "." || name == "..") {
         std::string extension;
-        FindNameProperty(attachment, kTagExtension, codePage, extension);
+        FindNameProperty(attachment, kPrAttachExtension, codePage, extension);
         name = "attachment" + std::to_string(position) + extension;
     }
     return name;
@@ -87,21 +88,18 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
 
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
 // handled as one (and so is not written as a file).
-bool ProcessNestedStream(const TNEFStruct& parent, const Payload& payload, int depth)
+bool ProcessNestedStream(const Payload& payload, int depth)
 {
     const auto signature = ReadU32(ByteSpan(payload.data, payload.size));
     if (depth >= kMaxNestingDepth || !signature || TNEFCheckForSignature(*signature) != 0) {
         return false;
     }
-    TNEFStruct nested;
-    TNEFInitialize(&nested);
-    nested.Debug = parent.Debug;
-    const int result = TNEFParseMemory(payload.data, static_cast<long>(payload.size), &nested);
-    if (result != -1) {
-        ProcessTnefMessage(nested, depth + 1);
+    TnefRecord nested = TnefRecord::DecodeMemory(ByteSpan(payload.data, payload.size));
+    if (nested.Result() == -1) {
+        return false;
     }
-    TNEFFree(&nested);
-    return result != -1;
+    ProcessTnefMessage(nested.Get(), depth + 1);
+    return true;
 }
 
 } // namespace
@@ -116,7 +114,7 @@ void ProcessAttachments(TNEFStruct& message, int depth)
         if (!ChoosePayload(*attachment, payload)) {
             continue;
         }
-        if (ProcessNestedStream(message, payload, depth)) {
+        if (ProcessNestedStream(payload, depth)) {
             continue;
         }
         const std::string path = MakeOutputPath(AttachmentName(*attachment, position, codePage));

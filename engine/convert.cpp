@@ -5,10 +5,12 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "mapitags.h"
 #include "message.h"
 #include "naming.h"
 #include "rtfbody.h"
 #include "textcodec.h"
+#include "tnefrecord.h"
 #include "writers.h"
 
 const char* g_outputFolder = nullptr;
@@ -31,8 +33,8 @@ std::string_view MessageClass(const TNEFStruct& message)
 // The RTF body of ordinary mail (PR_RTF_COMPRESSED), written as "<subject><n>.rtf".
 void WriteBody(TNEFStruct& message)
 {
-    const RtfText rtf
-        = DecompressRtfBody(MAPIFindProperty(&message.MapiProperties, PROP_TAG(PT_BINARY, 0x1009)));
+    const RtfText rtf = DecompressRtfBody(MAPIFindProperty(
+        &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPrRtfCompressed)));
     if (!rtf.data) {
         return;
     }
@@ -49,27 +51,6 @@ void WriteBody(TNEFStruct& message)
     if (FilePtr file = CreateOutputFile(path)) {
         std::fwrite(rtf.data.get(), 1, static_cast<std::size_t>(rtf.size), file.get());
     }
-}
-
-// libytnef reads the stream through these; the file itself is opened and closed here, since
-// TNEFParseFile leaves its file open when it stops at a damaged attribute.
-int OpenFileSource(TNEFIOStruct*)
-{
-    return 0;
-}
-
-int ReadFileSource(TNEFIOStruct* io, int size, int count, void* destination)
-{
-    if (size <= 0 || count <= 0) {
-        return 0;
-    }
-    return static_cast<int>(std::fread(destination, static_cast<std::size_t>(size),
-        static_cast<std::size_t>(count), static_cast<std::FILE*>(io->data)));
-}
-
-int CloseFileSource(TNEFIOStruct*)
-{
-    return 0;
 }
 
 // Opens a file for reading; null for a folder or a file that cannot be opened.
@@ -121,17 +102,9 @@ int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
     if (!file) {
         return -1;
     }
-    TNEFStruct message;
-    TNEFInitialize(&message);
-    message.Debug = 0;
-    message.IO.data = file.get();
-    message.IO.InitProc = OpenFileSource;
-    message.IO.ReadProc = ReadFileSource;
-    message.IO.CloseProc = CloseFileSource;
-    // Whatever the result, the record holds what was decoded up to the fault, including for the -1
-    // that an oversized attribute gives: process that part like any damaged stream.
-    TNEFParse(&message);
-    ProcessTnefMessage(message);
-    TNEFFree(&message);
+    // Whatever the stream holds, the record holds what could be decoded: process that part like any
+    // damaged stream.
+    TnefRecord message = TnefRecord::DecodeFile(file.get());
+    ProcessTnefMessage(message.Get());
     return 0;
 }

@@ -58,18 +58,6 @@ std::size_t ValidSequenceLength(std::string_view bytes)
     return length;
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const std::size_t length = ValidSequenceLength(bytes);
-        if (length == 0) {
-            return false;
-        }
-        bytes.remove_prefix(length);
-    }
-    return true;
-}
-
 // The iconv name of a Windows code page, or null when we do not know it.
 const char* CharsetOfCodePage(int codePage, char (&buffer)[32])
 {
@@ -130,6 +118,18 @@ iconv_t OpenDecoder(int codePage)
 }
 
 } // namespace
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t length = ValidSequenceLength(bytes);
+        if (length == 0) {
+            return false;
+        }
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
 
 bool IsValuePresent(const variableLength* value)
 {

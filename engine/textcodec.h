@@ -23,6 +23,9 @@ int MessageCodePage(const TNEFStruct& message);
 // (Windows-1252 when the code page is unknown); undecodable bytes become U+FFFD.
 std::string DecodeMessageText(std::string_view bytes, int codePage);
 
+// Whether the bytes are UTF-8 throughout (surrogates and overlong forms are not).
+bool IsValidUtf8(std::string_view bytes);
+
 // UTF-8 as libytnef hands over PT_UNICODE values: up to the first zero byte, invalid sequences
 // (such as CESU-8 surrogates) replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "filetime.h"
+#include "mapitags.h"
 #include "naming.h"
 #include "proptext.h"
 #include "textcodec.h"
@@ -83,7 +84,7 @@ constexpr std::array<PropertyLine, 2> kWebLines { {
 constexpr std::array<std::array<std::uint32_t, 2>, 3> kEmailPairs { { { 0x8083, 0x8084 }, { 0x8093, 0x8094 },
     { 0x80A3, 0x80A4 } } };
 
-constexpr std::uint32_t kDisplayName = 0x3001; // PR_DISPLAY_NAME
+constexpr std::uint32_t kDisplayName = mapi_tags::kPrDisplayName;
 constexpr std::uint32_t kCompanyName = 0x3A16; // PR_COMPANY_NAME
 constexpr std::uint32_t kDepartmentName = 0x3A18; // PR_DEPARTMENT_NAME
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "mapitags.h"
 #include "naming.h"
 #include "proptext.h"
 #include "recurrence.h"
@@ -102,7 +103,7 @@ void WriteAttendees(const TNEFStruct& message, std::FILE* file)
 
 void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 {
-    if (const variableLength* topic = FindProperty(message, PT_STRING8, 0x0070)) { // PR_CONVERSATION_TOPIC
+    if (const variableLength* topic = FindProperty(message, PT_STRING8, mapi_tags::kPrConversationTopic)) {
         WriteText(file, "SUMMARY:");
         WriteEscapedText(file, *topic);
         WriteText(file, "\n");
@@ -111,8 +112,8 @@ void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
 {
-    const RtfText rtf
-        = DecompressRtfBody(const_cast<variableLength*>(FindProperty(message, PT_BINARY, 0x1009)));
+    const RtfText rtf = DecompressRtfBody(
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, mapi_tags::kPrRtfCompressed)));
     if (!rtf.data) {
         return;
     }

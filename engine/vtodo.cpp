@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "mapitags.h"
 #include "naming.h"
 #include "proptext.h"
 #include "textcodec.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint32_t kConversationTopic = 0x0070; // PR_CONVERSATION_TOPIC
+constexpr std::uint32_t kConversationTopic = mapi_tags::kPrConversationTopic;
 
 void WriteAttendeeLines(const TNEFStruct& message, std::FILE* file)
 {

@@ -108,20 +108,6 @@ TEST_F(ConversionTest, DataComesFromTheFirstUsableSource)
     }
 }
 
-TEST_F(ConversionTest, ValueWithoutDataFallsBackToTheDataAttribute)
-{
-    // libytnef stops at a value over 512 KiB and leaves it with a size but no data.
-    Message message;
-    Attachment& attachment = message.AddAttachment();
-    attachment.Data(Filled(40, 7));
-    attachment.Props()
-        .String8(kPrAttachLongFilename, "kept.bin")
-        .Object(kPrAttachDataObj, Filled(600 * 1024, 0));
-    ASSERT_EQ(Convert(message), 0);
-    EXPECT_EQ(List(), (std::vector<Produced> { { kListedFile, "kept.bin", 40 } }));
-    EXPECT_EQ(Read("kept.bin"), Filled(40, 7));
-}
-
 TEST_F(ConversionTest, NameComesFromTheFirstPresentProperty)
 {
     struct Case {
@@ -188,7 +174,7 @@ TEST_F(ConversionTest, NameComesFromTheFirstPresentProperty)
             "cument.pdf" },
         { "character beyond U+FFFF from PT_UNICODE",
             [](Attachment& a) { a.Props().Unicode(kPrAttachLongFilename, u"\U0001F600.txt"); },
-            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.txt" },
+            "\xF0\x9F\x98\x80.txt" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -206,13 +206,13 @@ TEST_F(ConversionTest, DamagedStreamKeepsWhatCameBeforeTheFault)
     ASSERT_EQ(Convert(stream), 0);
     EXPECT_EQ(List(), (std::vector<Produced> { { kListedFile, "before.txt", 4 } }));
 
-    // A checksum that does not match ends the parse there.
+    // A stream cut inside an attribute keeps what came before it.
     Message two;
     two.AddAttachment().Title("one.txt").Data(Bytes("1"));
-    ByteVector twoBytes = two.Bytes();
-    twoBytes.back() ^= 0xFF;
-    ASSERT_EQ(Convert(twoBytes), 0);
-    EXPECT_TRUE(List().empty());
+    two.AddAttachment().Title("two.txt").Data(Bytes("22"));
+    const ByteVector twoBytes = two.Bytes();
+    ASSERT_EQ(Convert(ByteVector(twoBytes.begin(), twoBytes.end() - 3)), 0);
+    EXPECT_EQ(List(), (std::vector<Produced> { { kListedFile, "one.txt", 1 } }));
 }
 
 // Every prefix of a stream with bodies, names, object data and a nested message, each placed at

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "convert.h"
+#include "tnefrecord.h"
 
 std::ostream& operator<<(std::ostream& out, const Produced& produced)
 {
@@ -19,10 +20,15 @@ void ConversionTest::SetUp()
     m_base = pattern + "/";
     m_folder = m_base + "out/";
     std::filesystem::create_directory(m_folder);
+    // Every stream of these tests that libytnef reads whole is read by the engine's reader too.
+    g_compareReaders = true;
+    g_readerMismatches = 0;
 }
 
 void ConversionTest::TearDown()
 {
+    EXPECT_EQ(g_readerMismatches, 0) << g_firstReaderMismatch;
+    g_compareReaders = false;
     ReleaseOutputFiles();
     std::filesystem::remove_all(m_base);
 }

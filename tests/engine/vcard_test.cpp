@@ -378,9 +378,6 @@ TEST(VCard, FileNames)
         { "Windows-1252 name made UTF-8, card keeps the byte",
             [](Message& m) { m.OemCodePage(1252).Props().String8(0x3001, "D\xF6rte"); }, "D\xC3\xB6rte.vcf",
             { "FN:D\xF6rte" } },
-        { "display name whose data libytnef drops counts as absent",
-            [](Message& m) { m.Props().String8(0x3A16, "Acme").String8(0x3001, std::string(600'000, 'x')); },
-            "Acme.vcf", { "FN:Acme", "ORG:Acme" } },
         { "UTF-8 name kept", [](Message& m) { m.Props().String8(0x3001, "D\xC3\xB6rte"); },
             "D\xC3\xB6rte.vcf", { "FN:D\xC3\xB6rte" } },
     };

@@ -141,13 +141,6 @@ TEST(VEvent, IdentityLines)
                 m.Props().NamedBinary(kPsetidMeeting, 0x0003, { 0, 0, 0x10 });
             },
             { "UID:000010" } },
-        { "UID whose data libytnef drops counts as absent",
-            [](Message& m) {
-                m.Props()
-                    .NamedBinary(kPsetidMeeting, 0x0023, { 0x02 })
-                    .NamedBinary(kPsetidMeeting, 0x0003, ByteVector(600'000, 0x01));
-            },
-            { "UID:02" } },
         { "sequence", [](Message& m) { m.Props().NamedLong(kPsetidAppointment, 0x8201, 7); },
             { "SEQUENCE:7" } },
         { "sequence read signed", [](Message& m) { m.Props().NamedLong(kPsetidAppointment, 0x8201, -1); },
@@ -245,7 +238,7 @@ TEST(VEvent, TextLines)
             },
             {} },
         { "RTF body of size 0", [](Message& m) { m.Props().Binary(0x1009, kEmpty); }, {} },
-        { "RTF body whose data libytnef drops",
+        { "RTF body over 512 KiB that is not compressed RTF",
             [](Message& m) { m.Props().Binary(0x1009, ByteVector(600'000, 1)); }, {} },
         { "location, unescaped",
             [](Message& m) { m.Props().NamedString8(kPsetidMeeting, 0x0002, "Room 5; east, \"B\""); },
@@ -322,9 +315,9 @@ TEST(VEvent, RecurrenceLine)
                     .NamedBoolean(kPsetidCommon, 0x8506, false);
             },
             { "CLASS:PUBLIC", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH;COUNT=6" } },
-        { "recurrence data that libytnef drops: no rule",
+        { "recurrence data over 512 KiB is read whole",
             [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(600'000)); },
-            {} },
+            { "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH;COUNT=6" } },
         { "30 bytes: no rule",
             [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(30)); }, {} },
         { "daily rule with its interval",

@@ -234,8 +234,6 @@ TEST(VTodo, NoTopicNoFile)
 {
     const Build cases[] = {
         [](Message& m) { m.Subject("Call back"); },
-        // A topic whose data libytnef drops counts as absent.
-        [](Message& m) { m.Subject("Call back").Props().String8(0x0070, std::string(600'000, 'x')); },
     };
     for (const Build& build : cases) {
         TempFolder temp;

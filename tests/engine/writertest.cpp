@@ -11,20 +11,15 @@
 
 #include "convert.h"
 #include "outputfiles.h"
+#include "tnefrecord.h"
 
 namespace writer_test {
 
 ParsedMessage::ParsedMessage(const tnef_fixture::Message& message)
     : m_bytes(message.Bytes())
+    , m_record(TnefRecord::DecodeMemory(m_bytes))
 {
-    TNEFInitialize(&m_record);
-    m_record.Debug = 0;
-    EXPECT_EQ(TNEFParseMemory(m_bytes.data(), static_cast<long>(m_bytes.size()), &m_record), 0);
-}
-
-ParsedMessage::~ParsedMessage()
-{
-    TNEFFree(&m_record);
+    EXPECT_EQ(m_record.Result(), 0);
 }
 
 TempFolder::TempFolder()
@@ -50,7 +45,11 @@ Conversion Convert(const tnef_fixture::Message& message, const TempFolder& outpu
     const std::string input = output.Path() + "input.tnef";
     tnef_fixture::WriteFile(input, message.Bytes());
 
+    g_compareReaders = true;
+    g_readerMismatches = 0;
     conversion.result = ConvertTnefFile(input.c_str(), writeSwitch, conversion.folder.c_str());
+    EXPECT_EQ(g_readerMismatches, 0) << g_firstReaderMismatch;
+    g_compareReaders = false;
     for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
         conversion.files.insert(conversion.files.begin(), { entry->kind, entry->path, entry->size });
     }

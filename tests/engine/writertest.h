@@ -8,23 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "tnefrecord.h"
 #include "tnefwriter.h"
 #include "ytnef.h"
 
 namespace writer_test {
 
-// A stream parsed by libytnef, freed when done.
+// A stream decoded as the conversion run decodes it, freed when done.
 class ParsedMessage {
 public:
     explicit ParsedMessage(const tnef_fixture::Message& message);
-    ~ParsedMessage();
-    ParsedMessage(const ParsedMessage&) = delete;
-    ParsedMessage& operator=(const ParsedMessage&) = delete;
-    TNEFStruct& Record() { return m_record; }
+    TNEFStruct& Record() { return m_record.Get(); }
 
 private:
-    std::vector<std::uint8_t> m_bytes; // libytnef reads through a non-const pointer
-    TNEFStruct m_record {};
+    std::vector<std::uint8_t> m_bytes; // the record points into these
+    TnefRecord m_record;
 };
 
 // A fresh folder under the system temporary area, removed with everything in it.

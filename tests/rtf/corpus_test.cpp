@@ -1,6 +1,8 @@
 // The RTF bodies of the real samples: decompressed by libytnef, read whole, their text in order.
+#include "mapitags.h"
+#include "rtfbody.h"
 #include "rtfreader.h"
-#include "ytnef.h"
+#include "tnefrecord.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
@@ -9,30 +11,27 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
 // The decompressed PR_RTF_COMPRESSED body of a sample, or nothing when it has none.
 QByteArray BodyOf(const std::filesystem::path& path)
 {
-    TNEFStruct tnef;
-    TNEFInitialize(&tnef);
-    tnef.Debug = 0;
-    TNEFParseFile(const_cast<char*>(path.c_str()), &tnef);
-    QByteArray body;
-    variableLength* compressed = MAPIFindProperty(&tnef.MapiProperties, PROP_TAG(PT_BINARY, 0x1009));
-    if (compressed != MAPI_UNDEFINED && compressed->size > 0 && compressed->data) {
-        int size = 0;
-        BYTE* rtf = DecompressRTF(compressed, &size);
-        if (rtf && size > 0) {
-            body = QByteArray(reinterpret_cast<const char*>(rtf), static_cast<qsizetype>(size));
-            free(rtf);
-        }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        return {};
     }
-    TNEFFree(&tnef);
-    return body;
+    TnefRecord tnef = TnefRecord::DecodeFile(file.get());
+    const RtfText rtf = DecompressRtfBody(MAPIFindProperty(
+        &tnef.Get().MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPrRtfCompressed)));
+    if (!rtf.data || rtf.size <= 0) {
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(rtf.data.get()), static_cast<qsizetype>(rtf.size));
 }
 
 struct CorpusCase {

@@ -1,0 +1,17 @@
+// The engine's reader of MAPI property lists (MS-OXTNEF 2.1.3.4), filling libytnef's MAPIProps the
+// way libytnef fills it, without its size limits.
+#pragma once
+
+#include "bytes.h"
+#include "ytnef.h"
+
+// Decodes the list in `bytes` into `props` (which must be empty). A damaged list keeps the properties
+// before the damage. Everything allocated is freed by FreeOwnMapiProps.
+void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props);
+
+void FreeOwnMapiProps(MAPIProps& props);
+
+// PT_UNICODE bytes (UTF-16LE) as libytnef hands them over, made sound: the UTF-8 of every unit up to
+// the first zero unit (surrogate pairs joined, a lone surrogate as U+FFFD), then one zero byte; the
+// buffer is zero-filled to at least the original size, and `size` is the buffer's size.
+variableLength ConvertUnicodeValue(ByteSpan utf16);

@@ -1,0 +1,364 @@
+// Attributes of a TNEF stream into libytnef's record: which attribute fills which field, and how.
+#include "tnefreader.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "mapiproplist.h"
+#include "mapitags.h"
+
+namespace {
+
+// Stream framing (MS-OXTNEF 2.1.3.1, 2.1.3.3).
+constexpr std::uint32_t kSignature = 0x223E9F78;
+constexpr std::size_t kHeaderSize = 9; // level, id, length
+constexpr std::size_t kChecksumSize = 2;
+
+// Attribute ids, type in the high word (MS-OXTNEF 2.1.3.3).
+constexpr std::uint32_t kAttFrom = 0x00008000;
+constexpr std::uint32_t kAttSubject = 0x00018004;
+constexpr std::uint32_t kAttDateSent = 0x00038005;
+constexpr std::uint32_t kAttDateRecd = 0x00038006;
+constexpr std::uint32_t kAttMessageClass = 0x00078008;
+constexpr std::uint32_t kAttMessageId = 0x00018009;
+constexpr std::uint32_t kAttParentId = 0x0001800A;
+constexpr std::uint32_t kAttBody = 0x0002800C;
+constexpr std::uint32_t kAttPriority = 0x0004800D;
+constexpr std::uint32_t kAttAttachData = 0x0006800F;
+constexpr std::uint32_t kAttAttachTitle = 0x00018010;
+constexpr std::uint32_t kAttAttachMetaFile = 0x00068011;
+constexpr std::uint32_t kAttAttachCreateDate = 0x00038012;
+constexpr std::uint32_t kAttAttachModifyDate = 0x00038013;
+constexpr std::uint32_t kAttDateModified = 0x00038020;
+constexpr std::uint32_t kAttAttachRenddata = 0x00069002;
+constexpr std::uint32_t kAttMapiProps = 0x00069003;
+constexpr std::uint32_t kAttAttachment = 0x00069005;
+constexpr std::uint32_t kAttTnefVersion = 0x00089006;
+constexpr std::uint32_t kAttOemCodepage = 0x00069007;
+constexpr std::uint32_t kAttOriginalMessageClass = 0x00070006;
+constexpr std::uint32_t kAttDateStart = 0x00030006;
+constexpr std::uint32_t kAttDateEnd = 0x00030007;
+
+// Where libytnef 2.0 stops (its limits, for the scan).
+constexpr std::uint64_t kLibraryAttributeLimit = 52'428'800;
+constexpr std::uint64_t kLibraryTextLimit = 100;
+
+struct FreeDeleter {
+    void operator()(BYTE* data) const { std::free(data); }
+};
+using Buffer = std::unique_ptr<BYTE, FreeDeleter>;
+
+// A value of length 0 is present and empty: its data points at a zero byte.
+void Store(variableLength& field, Buffer data, std::uint32_t size)
+{
+    std::free(field.data);
+    field.data = data.release();
+    field.size = static_cast<int>(size);
+}
+
+void StoreDate(dtr& date, ByteSpan bytes)
+{
+    if (bytes.size() < 14) {
+        return; // MS-OXTNEF 2.1.3.3: a date is seven 16-bit numbers
+    }
+    std::array<WORD, 7> words {};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<WORD>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    date = { words[0], words[1], words[2], words[3], words[4], words[5], words[6] };
+}
+
+void CopyFixed(char* field, std::size_t capacity, ByteSpan bytes)
+{
+    std::memcpy(field, bytes.data(), bytes.size() < capacity ? bytes.size() : capacity);
+}
+
+void StorePriority(TNEFStruct& record, ByteSpan bytes)
+{
+    if (bytes.empty()) {
+        return;
+    }
+    const unsigned value = bytes[0] | (bytes.size() >= 2 ? bytes[1] << 8 : 0);
+    const char* text = value == 1 ? "low" : value == 2 ? "normal" : value == 3 ? "high" : "N/A";
+    std::memcpy(record.priority, text, std::strlen(text) + 1);
+}
+
+void StoreVersion(TNEFStruct& record, ByteSpan bytes)
+{
+    if (bytes.size() != 4) {
+        return;
+    }
+    std::snprintf(record.version, sizeof record.version, "TNEF%u.%u", bytes[2] | bytes[3] << 8u,
+        bytes[0] | bytes[1] << 8u);
+}
+
+// The subject of a message without one (MS-OXTNEF 2.1.3.3 leaves it to the property list), from the first
+// PR_SUBJECT or PR_CONVERSATION_TOPIC of a property list: the value's whole buffer, each zero byte, '/' and
+// '\' made '_'.
+void TakeSubjectFromList(TNEFStruct& record, const MAPIProps& props)
+{
+    if (record.subject.data) {
+        return;
+    }
+    for (DWORD i = 0; i < props.count; ++i) {
+        const MAPIProperty& property = props.properties[i];
+        const std::uint32_t id = property.id >> 16;
+        if ((id != mapi_tags::kPrSubject && id != mapi_tags::kPrConversationTopic) || property.count == 0) {
+            continue;
+        }
+        const variableLength& value = property.data[0];
+        const std::size_t size = value.data ? static_cast<std::size_t>(value.size) : 0;
+        Buffer copy(static_cast<BYTE*>(std::calloc(size + 1, 1)));
+        if (!copy) {
+            return;
+        }
+        for (std::size_t j = 0; j < size; ++j) {
+            const BYTE byte = value.data[j];
+            copy.get()[j] = (byte == 0 || byte == '/' || byte == '\\') ? static_cast<BYTE>('_') : byte;
+        }
+        Store(record.subject, std::move(copy), static_cast<std::uint32_t>(size));
+        return;
+    }
+}
+
+void StoreList(TNEFStruct& record, MAPIProps& props, ByteSpan bytes)
+{
+    FreeOwnMapiProps(props);
+    ReadMapiPropertyList(bytes, props);
+    TakeSubjectFromList(record, props);
+}
+
+class Reader {
+public:
+    explicit Reader(TNEFStruct& record)
+        : m_record(record)
+        , m_current(&record.starting_attach)
+        , m_last(&record.starting_attach)
+    {
+        while (m_last->next) {
+            m_last = m_last->next;
+        }
+    }
+
+    // Takes one attribute's value. Attachment attributes go to the attachment that the last
+    // attAttachRenddata began (before the first one, to the list head, which holds no attachment).
+    void Take(std::uint32_t id, Buffer data, std::uint32_t size)
+    {
+        const ByteSpan bytes(data.get(), size);
+        Attachment& attachment = *m_current;
+        switch (id) {
+        case kAttTnefVersion:
+            StoreVersion(m_record, bytes);
+            break;
+        case kAttOemCodepage:
+            Store(m_record.CodePage, std::move(data), size);
+            break;
+        case kAttFrom:
+            Store(m_record.from, std::move(data), size);
+            break;
+        case kAttSubject:
+            Store(m_record.subject, std::move(data), size);
+            break;
+        case kAttBody:
+            Store(m_record.body, std::move(data), size);
+            break;
+        case kAttOriginalMessageClass:
+            Store(m_record.OriginalMessageClass, std::move(data), size);
+            break;
+        case kAttDateSent:
+            StoreDate(m_record.dateSent, bytes);
+            break;
+        case kAttDateRecd:
+            StoreDate(m_record.dateReceived, bytes);
+            break;
+        case kAttDateModified:
+            StoreDate(m_record.dateModified, bytes);
+            break;
+        case kAttDateStart:
+            StoreDate(m_record.DateStart, bytes);
+            break;
+        case kAttDateEnd:
+            StoreDate(m_record.DateEnd, bytes);
+            break;
+        case kAttMessageClass:
+            // Kept zero-terminated in its fixed field.
+            CopyFixed(m_record.messageClass, sizeof m_record.messageClass - 1, bytes);
+            break;
+        case kAttMessageId:
+            CopyFixed(m_record.messageID, sizeof m_record.messageID, bytes);
+            break;
+        case kAttParentId:
+            CopyFixed(m_record.parentID, sizeof m_record.parentID, bytes);
+            break;
+        case kAttPriority:
+            StorePriority(m_record, bytes);
+            break;
+        case kAttMapiProps:
+            StoreList(m_record, m_record.MapiProperties, bytes);
+            break;
+        case kAttAttachRenddata:
+            StartAttachment(bytes);
+            break;
+        case kAttAttachData:
+            Store(attachment.FileData, std::move(data), size);
+            break;
+        case kAttAttachTitle:
+            Store(attachment.Title, std::move(data), size);
+            break;
+        case kAttAttachMetaFile:
+            Store(attachment.IconData, std::move(data), size);
+            break;
+        case kAttAttachCreateDate:
+            StoreDate(attachment.CreateDate, bytes);
+            break;
+        case kAttAttachModifyDate:
+            StoreDate(attachment.ModifyDate, bytes);
+            break;
+        case kAttAttachment:
+            StoreList(m_record, attachment.MAPI, bytes);
+            break;
+        default:
+            break; // an attribute the record has no field for
+        }
+    }
+
+private:
+    // Appends in constant time: a stream may hold many thousands of attachments.
+    void StartAttachment(ByteSpan bytes)
+    {
+        auto* attachment = static_cast<Attachment*>(std::calloc(1, sizeof(Attachment)));
+        if (!attachment) {
+            return;
+        }
+        TNEFInitAttachment(attachment);
+        std::memcpy(&attachment->RenderData, bytes.data(),
+            bytes.size() < sizeof attachment->RenderData ? bytes.size() : sizeof attachment->RenderData);
+        m_last->next = attachment;
+        m_last = attachment;
+        m_current = attachment;
+    }
+
+    TNEFStruct& m_record;
+    Attachment* m_current;
+    Attachment* m_last;
+};
+
+struct Header {
+    std::uint32_t id = 0;
+    std::uint32_t size = 0;
+};
+
+bool ReadHeader(TnefSource& source, Header& header)
+{
+    std::array<unsigned char, kHeaderSize> bytes {};
+    if (!source.Read(bytes.data(), bytes.size())) {
+        return false;
+    }
+    header.id = *ReadU32(bytes, 1); // the level byte is not needed: ids are unique
+    header.size = *ReadU32(bytes, 5);
+    return true;
+}
+
+int ReadSignatureAndKey(TnefSource& source)
+{
+    std::array<unsigned char, 6> start {};
+    if (!source.Read(start.data(), 4) || *ReadU32(start) != kSignature) {
+        return kTnefNotTnef;
+    }
+    if (!source.Read(start.data() + 4, 2)) {
+        return kTnefNoKey;
+    }
+    return kTnefRead;
+}
+
+void FreeValue(variableLength& value)
+{
+    std::free(value.data);
+    value = { nullptr, 0 };
+}
+
+void FreeAttachmentFields(Attachment& attachment)
+{
+    FreeValue(attachment.Title);
+    FreeValue(attachment.MetaFile);
+    FreeValue(attachment.TransportFilename);
+    FreeValue(attachment.FileData);
+    FreeValue(attachment.IconData);
+    FreeOwnMapiProps(attachment.MAPI);
+}
+
+} // namespace
+
+int ReadTnefStream(TnefSource& source, TNEFStruct& record)
+{
+    if (const int start = ReadSignatureAndKey(source); start != kTnefRead) {
+        return start;
+    }
+    Reader reader(record);
+    Header header;
+    // Fewer bytes than a header at the end are no attribute: the stream ends cleanly there.
+    while (source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
+        // Checked before allocating: a length can never claim more than the stream holds.
+        if (header.size > source.Remaining() || source.Remaining() - header.size < kChecksumSize) {
+            return kTnefTruncated;
+        }
+        Buffer data(static_cast<BYTE*>(std::malloc(header.size + std::size_t { 1 })));
+        if (!data || !source.Read(data.get(), header.size) || !source.Skip(kChecksumSize)) {
+            return kTnefTruncated;
+        }
+        data.get()[header.size] = 0;
+        // The checksum is not verified: an attribute whose checksum is wrong is still the sender's
+        // data, and the next attribute's framing does not depend on it.
+        reader.Take(header.id, std::move(data), header.size);
+    }
+    return kTnefRead;
+}
+
+void FreeOwnRecord(TNEFStruct& record)
+{
+    FreeValue(record.from);
+    FreeValue(record.subject);
+    FreeValue(record.body);
+    FreeValue(record.CodePage);
+    FreeValue(record.OriginalMessageClass);
+    FreeValue(record.Owner);
+    FreeValue(record.SentFor);
+    FreeValue(record.Delegate);
+    FreeValue(record.AidOwner);
+    FreeOwnMapiProps(record.MapiProperties);
+    FreeAttachmentFields(record.starting_attach);
+    Attachment* attachment = record.starting_attach.next;
+    record.starting_attach.next = nullptr;
+    while (attachment) {
+        Attachment* next = attachment->next;
+        FreeAttachmentFields(*attachment);
+        std::free(attachment);
+        attachment = next;
+    }
+}
+
+TnefScan ScanTnefStream(TnefSource& source)
+{
+    TnefScan scan;
+    if (ReadSignatureAndKey(source) == kTnefRead) {
+        Header header;
+        while (source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
+            if (header.id == kAttAttachRenddata) {
+                ++scan.attachments;
+            }
+            const bool text = header.id == kAttSubject || header.id == kAttAttachTitle;
+            if (header.size == 0 || header.size > kLibraryAttributeLimit
+                || (text && header.size > kLibraryTextLimit)) {
+                scan.beyondLibrary = true;
+            }
+            if (!source.Skip(std::uint64_t { header.size } + kChecksumSize)) {
+                break;
+            }
+        }
+    }
+    source.Rewind();
+    return scan;
+}
