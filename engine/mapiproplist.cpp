@@ -153,12 +153,17 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
     if (!variable && fixedSize == 0) {
         return false; // unknown type: its size, and so everything after it, is unknown
     }
+    // Variable-size values come with a count even when single; as for libytnef, a single-valued
+    // property has one value whatever that count says.
     std::uint32_t count = 1;
     if ((variable || (type & kMultiValued)) && !cursor.U32(count)) {
         return false;
     }
+    if (!(type & kMultiValued)) {
+        count = 1;
+    }
     if (count == 0) {
-        return true; // no value: the caller leaves the property out
+        return true; // a multi-valued property without values: the caller leaves it out
     }
     // Every value takes at least its size field or its fixed size: a larger count cannot be real.
     if (count > cursor.Remaining() / (variable ? 4 : fixedSize)) {

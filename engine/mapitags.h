@@ -20,6 +20,7 @@ inline constexpr std::uint16_t kMvFlag = 0x1000;
 
 // Property ids.
 inline constexpr std::uint16_t kPrSubject = 0x0037;
+inline constexpr std::uint16_t kPrNormalizedSubject = 0x0E1D;
 inline constexpr std::uint16_t kPrConversationTopic = 0x0070;
 inline constexpr std::uint16_t kPrRtfCompressed = 0x1009;
 inline constexpr std::uint16_t kPrDisplayName = 0x3001;
@@ -29,6 +30,14 @@ inline constexpr std::uint16_t kPrAttachFilename = 0x3704;
 inline constexpr std::uint16_t kPrAttachMethod = 0x3705;
 inline constexpr std::uint16_t kPrAttachLongFilename = 0x3707;
 inline constexpr std::uint16_t kPrAttachMimeTag = 0x370E;
+
+// Whether a property names a message that has no subject attribute: libytnef takes the first of
+// PR_SUBJECT, PR_CONVERSATION_TOPIC, PR_NORMALIZED_SUBJECT and 0x0038 in a property list.
+constexpr bool NamesSubject(std::uint32_t id)
+{
+    return id == kPrSubject || id == kPrSubject + 1 || id == kPrConversationTopic
+        || id == kPrNormalizedSubject;
+}
 
 // A property tag as libytnef stores it: the id in the high word, the type in the low word.
 constexpr std::uint32_t Tag(std::uint16_t type, std::uint16_t id)

@@ -95,8 +95,8 @@ void StoreVersion(TNEFStruct& record, ByteSpan bytes)
         bytes[0] | bytes[1] << 8u);
 }
 
-// The subject of a message without one (MS-OXTNEF 2.1.3.3 leaves it to the property list), from the first
-// PR_SUBJECT or PR_CONVERSATION_TOPIC of a property list: the value's whole buffer, each zero byte, '/' and
+// The subject of a message without one (MS-OXTNEF 2.1.3.3 leaves it to the property list), from
+// the first property of a list that names it: the value's whole buffer, each zero byte, '/' and
 // '\' made '_'.
 void TakeSubjectFromList(TNEFStruct& record, const MAPIProps& props)
 {
@@ -106,7 +106,7 @@ void TakeSubjectFromList(TNEFStruct& record, const MAPIProps& props)
     for (DWORD i = 0; i < props.count; ++i) {
         const MAPIProperty& property = props.properties[i];
         const std::uint32_t id = property.id >> 16;
-        if ((id != mapi_tags::kPrSubject && id != mapi_tags::kPrConversationTopic) || property.count == 0) {
+        if (!mapi_tags::NamesSubject(id) || property.count == 0) {
             continue;
         }
         const variableLength& value = property.data[0];

@@ -78,15 +78,14 @@ bool IsFieldComplete(const variableLength& field)
     return field.size <= 0 || field.data != nullptr;
 }
 
-// Whether the subject is libytnef's copy of a PT_UNICODE PR_SUBJECT or PR_CONVERSATION_TOPIC: it
-// then holds the undefined bytes after the converted text.
+// Whether the subject is libytnef's copy of a PT_UNICODE property that names it: it then holds the undefined
+// bytes after the converted text.
 bool IsSubjectFromUnicode(const TNEFStruct& record, const MAPIProps& props)
 {
     for (DWORD i = 0; i < props.count; ++i) {
         const MAPIProperty& property = props.properties[i];
         const std::uint32_t id = property.id >> 16;
-        if ((id != mapi_tags::kPrSubject && id != mapi_tags::kPrConversationTopic) || property.count == 0
-            || !property.data) {
+        if (!mapi_tags::NamesSubject(id) || property.count == 0 || !property.data) {
             continue;
         }
         const variableLength& value = property.data[0];

@@ -1,6 +1,9 @@
-// make-bench-tnef OUT COUNT SIZE: writes a TNEF message with COUNT attached files of SIZE bytes each,
-// streamed so that only one attachment is in memory at a time.
+// make-bench-tnef OUT COUNT SIZE [--bad-checksum] [--rtf-body BYTES]: writes a TNEF message with
+// COUNT attached files of SIZE bytes each, streamed so that only one attachment is in memory at a
+// time. --bad-checksum gives the first attachment's title a wrong checksum; --rtf-body adds a
+// compressed RTF body of about BYTES that barely compresses.
 #include "tnefstream.h"
+#include "tnefwriter.h"
 
 #include <charconv>
 #include <cstdio>
@@ -12,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t kAttSubject = 0x00018004;
 constexpr std::uint32_t kAttMessageClass = 0x00078008;
+constexpr std::uint32_t kAttMapiProps = 0x00069003;
 
 bool ParseCount(std::string_view text, std::size_t& value)
 {
@@ -39,14 +43,53 @@ std::string FileName(std::size_t index)
     return "file-" + std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits + ".bin";
 }
 
+// Letters from a generator: LZFu finds nothing to refer back to, so the body stays large.
+std::string NoisyRtf(std::size_t size)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0 ";
+    std::uint64_t state = 88172645463325252ULL;
+    while (rtf.size() < size) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        rtf += static_cast<char>('a' + state % 26);
+        if (state % 61 == 0) {
+            rtf += ' ';
+        }
+    }
+    return rtf + "}";
+}
+
+// attMAPIProps with PR_RTF_COMPRESSED alone (MS-OXTNEF 2.1.3.4).
+std::vector<std::uint8_t> RtfBodyProps(std::size_t size)
+{
+    const tnef_fixture::ByteVector compressed = tnef_fixture::CompressRtf(NoisyRtf(size));
+    tnef_fixture::PropertyList props;
+    props.Binary(tnef_fixture::kPrRtfCompressed, compressed);
+    return props.Encode();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::size_t count = 0;
     std::size_t size = 0;
-    if (argc != 4 || !ParseCount(argv[2], count) || !ParseCount(argv[3], size)) {
-        std::fprintf(stderr, "usage: make-bench-tnef OUT COUNT SIZE\n");
+    bool badChecksum = false;
+    std::size_t rtfSize = 0;
+    bool usage = argc < 4 || !ParseCount(argv[2], count) || !ParseCount(argv[3], size);
+    for (int i = 4; !usage && i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--bad-checksum") {
+            badChecksum = true;
+        } else if (option == "--rtf-body" && i + 1 < argc && ParseCount(argv[i + 1], rtfSize)) {
+            ++i;
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: make-bench-tnef OUT COUNT SIZE [--bad-checksum] [--rtf-body BYTES]\n");
         return 2;
     }
     TnefStreamWriter writer;
@@ -56,9 +99,15 @@ int main(int argc, char** argv)
     }
     writer.MessageText(kAttMessageClass, "IPM.Microsoft Mail.Note");
     writer.MessageText(kAttSubject, "Benchmark: " + std::to_string(count) + " files");
+    if (rtfSize > 0) {
+        writer.MessageAttribute(kAttMapiProps, RtfBodyProps(rtfSize));
+    }
     std::vector<std::uint8_t> data(size);
     for (std::size_t i = 1; i <= count; ++i) {
         FillData(data, i);
+        if (i == 1 && badChecksum) {
+            writer.DamageNextChecksum(); // the renddata: near the start, before any data
+        }
         writer.FileAttachment(FileName(i), data);
     }
     if (!writer.Close()) {

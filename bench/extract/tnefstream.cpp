@@ -89,6 +89,10 @@ void TnefStreamWriter::Attribute(
     for (std::uint8_t byte : data) {
         sum += byte;
     }
+    if (m_damageChecksum) {
+        sum ^= 0x5A5A;
+        m_damageChecksum = false;
+    }
     std::vector<std::uint8_t> checksum;
     AppendU16(checksum, static_cast<std::uint16_t>(sum));
     Write(checksum);

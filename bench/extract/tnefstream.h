@@ -22,6 +22,9 @@ public:
     // long file name.
     void FileAttachment(std::string_view name, std::span<const std::uint8_t> data);
 
+    // The next attribute goes out with a checksum that does not match its data.
+    void DamageNextChecksum() { m_damageChecksum = true; }
+
     ~TnefStreamWriter();
 
 private:
@@ -30,4 +33,5 @@ private:
 
     std::FILE* m_file = nullptr;
     bool m_failed = false;
+    bool m_damageChecksum = false;
 };

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes through a whole conversion run, writing into a scratch folder that is
-// emptied after each input.
+// emptied after each input, and compares the two TNEF readers on every stream libytnef reads whole.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "tnefrecord.h"
 
 namespace {
 
@@ -68,8 +69,16 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
     }
     std::fclose(file);
 
+    // Every stream that libytnef reads whole is read by the engine's reader too: a difference
+    // between the two records is a finding.
+    g_compareReaders = true;
+    g_readerMismatches = 0;
     if (ConvertTnefFile(input.c_str(), writeSwitch, outputFolder.c_str()) != 0) {
         std::abort(); // the file exists, so the run must take it
+    }
+    if (g_readerMismatches != 0) {
+        std::fputs(g_firstReaderMismatch.c_str(), stderr);
+        std::abort();
     }
     for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
         if (std::string_view(entry->path).substr(0, outputFolder.size()) != outputFolder) {
