@@ -4,6 +4,7 @@
 #include "filelist.h"
 #include "maindlg.h"
 #include "messagebox.h"
+#include "producedfile.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
@@ -21,8 +22,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -297,6 +301,58 @@ private slots:
         // The previous rows stay; their files went with the clean-up.
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
         QVERIFY(g_outputFiles == nullptr);
+    }
+
+    void reportsFilesThatCouldNotBeWritten_data()
+    {
+        QTest::addColumn<int>("tooBig");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one file")
+            << 1 << "These files of the message could not be extracted:\n\nbig0.bin: No space left on device";
+        QStringList named;
+        for (int i = 0; i < 20; ++i) {
+            named << QString("big%1.bin: No space left on device").arg(i);
+        }
+        QTest::newRow("the first twenty of many") << 25
+                                                  << "These files of the message could not be extracted:\n\n"
+                + named.join('\n') + "\n... and 5 more.";
+    }
+    void reportsFilesThatCouldNotBeWritten()
+    {
+        QFETCH(int, tooBig);
+        QFETCH(QString, text);
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("small.txt").Data({ 'o', 'k' });
+        for (int i = 0; i < tooBig; ++i) {
+            message.AddAttachment()
+                .Title(QString("big%1.bin").arg(i).toStdString())
+                .Data(tnef_fixture::ByteVector(5000, 'x'));
+        }
+        const QString path = m_env.Temp() + "/full.dat";
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        // The private folder's disk takes no write of more than 1000 bytes.
+        SetByteWriterForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (size > 1000) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(ShowAndSettle(dialog));
+        SetByteWriterForTesting({});
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QString("Tarnwick"));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].text, text);
+        QCOMPARE(Column(dialog, 0), QStringList({ "small.txt" }));
+        QCOMPARE(QDir(QFile::decodeName(dialog.OutputFolder())).entryList(QDir::Files),
+            QStringList({ "small.txt" }));
     }
 
     void refusesSharedTempFolderWhenNoPrivateOne()
