@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -353,6 +355,45 @@ private slots:
         QCOMPARE(Column(dialog, 0), QStringList({ "small.txt" }));
         QCOMPARE(QDir(QFile::decodeName(dialog.OutputFolder())).entryList(QDir::Files),
             QStringList({ "small.txt" }));
+    }
+
+    void reportsFullPrivateFolder()
+    {
+        // A real full disk: a small tmpfs as the temporary area, where the machine allows mounting.
+        const QString small = m_env.Temp() + "/small";
+        QVERIFY(QDir().mkpath(small));
+        QProcess mount;
+        mount.start("mount", { "-t", "tmpfs", "-o", "size=64k", "tarnwick-test", small });
+        if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+            QSKIP(qPrintable(
+                "cannot mount a tmpfs here: " + QString::fromLocal8Bit(mount.readAllStandardError())));
+        }
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small }); });
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("small.txt").Data({ 'o', 'k' });
+        message.AddAttachment().Title("big.bin").Data(tnef_fixture::ByteVector(100000, 'x'));
+        const QString path = m_env.Temp() + "/big.dat";
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(small));
+        const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        {
+            CMainDlg dialog;
+            dialog.m_strFileName = path;
+            MessageBox::setNextAnswer(QMessageBox::Ok);
+            QVERIFY(ShowAndSettle(dialog));
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text,
+                QString("These files of the message could not be extracted:\n\nbig.bin: No space left on "
+                        "device"));
+            QCOMPARE(Column(dialog, 0), QStringList({ "small.txt" }));
+            QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "small.txt"));
+            QVERIFY(!QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "big.bin"));
+        }
+        // The clean-up leaves the tmpfs as it found it.
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void refusesSharedTempFolderWhenNoPrivateOne()
