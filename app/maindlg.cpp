@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -51,6 +52,30 @@ QString NameOfPath(const char* path)
 {
     const QByteArray bytes(path);
     return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
+}
+
+// Names the files the load could not write, and why, in one box; a full disk fails every file, so
+// the box names the first few.
+void ShowWriteFailures(QWidget* parent)
+{
+    constexpr int kMaxNamed = 20;
+    if (g_outputFailures.empty()) {
+        return;
+    }
+    QStringList lines;
+    for (const OutputFailure& failure : g_outputFailures) {
+        if (lines.size() == kMaxNamed) {
+            break;
+        }
+        lines << NameOfPath(failure.path.c_str()) + QLatin1String(": ")
+                + QString::fromLocal8Bit(failure.reason);
+    }
+    const auto unnamed = static_cast<qsizetype>(g_outputFailures.size()) - lines.size();
+    if (unnamed > 0) {
+        lines << LoadResString(IDS_WRITE_FAILED_MORE).arg(unnamed);
+    }
+    MessageBox::show(parent, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+        LoadResString(IDS_WRITE_FAILED).arg(lines.join(QLatin1Char('\n'))));
 }
 
 } // namespace
@@ -182,6 +207,8 @@ int CMainDlg::LoadTnefFile()
     m_listFiles->sortItems(0, Qt::AscendingOrder);
     QTextCursor start(m_richBody->document());
     m_richBody->setTextCursor(start);
+    busy.reset();
+    ShowWriteFailures(this);
     return 1;
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr int kExitConverted = 0;
 constexpr int kExitCannotOpen = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitNotWritten = 3;
 
 const char* const kUsage = "Usage: tarnwick-extract [-o DIR] [--list-only] FILE\n";
 
@@ -30,7 +31,11 @@ const char* const kHelp
       "  -h, --help        show this help and exit\n"
       "  -V, --version     show the version and exit\n"
       "\n"
-      "Exit status: 0 when the file was converted, 1 when it could not be opened, 2 for a usage error.\n";
+      "Each file that could not be written is named on standard error and not listed; nothing of it\n"
+      "is left in the folder.\n"
+      "\n"
+      "Exit status: 0 when the file was converted, 1 when it could not be opened, 2 for a usage error,\n"
+      "3 when it was converted but some file could not be written.\n";
 
 struct Options {
     std::string outputFolder;
@@ -149,8 +154,16 @@ int main(int argc, char** argv)
         std::fprintf(
             out, "%s\t%u\t%s\n", entry->kind == kBodyFile ? "body" : "file", entry->size, entry->path);
     }
-    const bool written = std::fflush(out) == 0;
+    const bool listed = std::fflush(out) == 0;
     std::fclose(out);
+    for (const OutputFailure& failure : g_outputFailures) {
+        std::fprintf(
+            stderr, "tarnwick-extract: cannot write %s: %s\n", failure.path.c_str(), failure.reason.c_str());
+    }
+    const bool allWritten = g_outputFailures.empty();
     ReleaseOutputFiles();
-    return written ? kExitConverted : kExitCannotOpen;
+    if (!listed) {
+        return kExitCannotOpen;
+    }
+    return allWritten ? kExitConverted : kExitNotWritten;
 }

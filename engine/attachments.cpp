@@ -9,6 +9,7 @@
 #include "message.h"
 #include "naming.h"
 #include "outputfiles.h"
+#include "producedfile.h"
 #include "textcodec.h"
 #include "tnefrecord.h"
 
@@ -121,11 +122,13 @@ void ProcessAttachments(TNEFStruct& message, int depth)
         if (path.empty()) {
             continue;
         }
-        RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(payload.size), kListedFile);
+        const auto size = static_cast<std::uint32_t>(payload.size);
         if (g_writeSwitch == 1) {
-            if (FilePtr file = CreateOutputFile(path)) {
-                std::fwrite(payload.data, 1, payload.size, file.get());
-            }
+            WriteProducedFile(path,
+                std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
+                kListedFile);
+        } else {
+            RegisterOutputFile(path.c_str(), size, kListedFile);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "mapitags.h"
 #include "message.h"
 #include "naming.h"
+#include "producedfile.h"
 #include "rtfbody.h"
 #include "textcodec.h"
 #include "tnefrecord.h"
@@ -47,10 +48,9 @@ void WriteBody(TNEFStruct& message)
     if (path.empty()) {
         return;
     }
-    RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(rtf.size), kBodyFile);
-    if (FilePtr file = CreateOutputFile(path)) {
-        std::fwrite(rtf.data.get(), 1, static_cast<std::size_t>(rtf.size), file.get());
-    }
+    const std::string_view text(
+        reinterpret_cast<const char*>(rtf.data.get()), static_cast<std::size_t>(rtf.size));
+    WriteProducedFile(path, text, static_cast<std::uint32_t>(rtf.size), kBodyFile);
 }
 
 // Opens a file for reading; null for a folder or a file that cannot be opened.

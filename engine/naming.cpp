@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "convert.h"
 #include "outputfiles.h"
@@ -15,6 +13,31 @@ namespace {
 constexpr std::size_t kMaxPathBytes = kMaxPath - 1;
 constexpr std::size_t kMaxNameBytes = 255; // NAME_MAX of Linux file systems
 constexpr int kMaxUniqueTries = 100000;
+
+// The length in bytes of the character at `at` when it must not reach a file name, else 0: the C0
+// controls, DEL and the C1 controls (U+0080-U+009F), which break the one-line-per-file listing and
+// reach terminals, and the bidirectional formatting characters (U+200E, U+200F, U+202A-U+202E,
+// U+2066-U+2069), which make a name show other than it is ("invoice\u202Efdp.sh").
+std::size_t UnsafeCharacterLength(std::string_view text, std::size_t at)
+{
+    const auto byte
+        = [text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    if (lead < 0x20 || lead == 0x7F) {
+        return 1;
+    }
+    if (lead == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) {
+        return 2;
+    }
+    if (lead != 0xE2) {
+        return 0;
+    }
+    const unsigned second = byte(at + 1);
+    const unsigned third = byte(at + 2);
+    const bool bidi = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+        || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    return bidi ? 3 : 0;
+}
 
 // Where a name's extension starts: its last '.', unless that dot is the name's first character.
 std::size_t ExtensionStart(std::string_view name)
@@ -68,8 +91,14 @@ std::string MakeOutputPath(std::string_view namePart, std::string_view tail)
 {
     std::string name;
     name.reserve(namePart.size() + tail.size());
-    for (char c : namePart) {
-        const bool pathCharacter = c == ' ' || c == '/' || c == '\\' || c == ':' || c == '\0';
+    for (std::size_t at = 0; at < namePart.size();) {
+        if (const std::size_t unsafe = UnsafeCharacterLength(namePart, at)) {
+            name.push_back('_');
+            at += unsafe;
+            continue;
+        }
+        const char c = namePart[at++];
+        const bool pathCharacter = c == ' ' || c == '/' || c == '\\' || c == ':';
         name.push_back(pathCharacter ? '_' : c);
     }
     name.append(tail);
@@ -99,27 +128,4 @@ std::string MakeOutputPath(std::string_view namePart, std::string_view tail)
         }
     }
     return {};
-}
-
-FilePtr CreateOutputFile(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FilePtr file(fdopen(fd, "wb"));
-    if (!file) {
-        close(fd);
-    }
-    return file;
-}
-
-FilePtr CreateConvertedFile(std::string_view namePart, std::string_view tail)
-{
-    const std::string path = MakeOutputPath(namePart, tail);
-    if (path.empty()) {
-        return nullptr;
-    }
-    RegisterOutputFile(path.c_str(), 0, kListedFile);
-    return g_writeSwitch == 1 ? CreateOutputFile(path) : nullptr;
 }

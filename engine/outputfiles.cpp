@@ -8,6 +8,7 @@
 #include <vector>
 
 OutputFileEntry* g_outputFiles = nullptr;
+std::vector<OutputFailure> g_outputFailures;
 
 namespace {
 
@@ -52,8 +53,14 @@ void RegisterOutputFile(const char* path, std::uint32_t size, int kind)
     g_entries.push_back(std::move(entry));
 }
 
+void RecordOutputFailure(const std::string& path, int error)
+{
+    g_outputFailures.push_back({ path, std::strerror(error) });
+}
+
 void ReleaseOutputFiles()
 {
+    g_outputFailures.clear();
     g_outputFiles = nullptr;
     g_entries.clear();
     g_foldedPaths.clear();

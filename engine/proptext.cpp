@@ -31,28 +31,41 @@ void WriteByte(std::FILE* file, unsigned char byte)
     std::fputc(byte, file);
 }
 
-void WriteEscapedByte(std::FILE* file, unsigned char byte)
-{
-    switch (byte) {
-    case '\n':
-        WriteText(file, "\\n");
-        break;
-    case '\r':
-        break;
-    case ';':
-        WriteText(file, "\\;");
-        break;
-    case ',':
-        WriteText(file, "\\,");
-        break;
-    case '\\':
-        WriteText(file, "\\\\");
-        break;
-    default:
-        WriteByte(file, byte);
-        break;
+// iCalendar text, byte by byte: each line break (a CR LF or LF CR pair, a lone CR or LF) as "\\n",
+// so that no value can start a line of its own; with `separators`, ';', ',' and '\' escaped with a
+// backslash too.
+class TextEscaper {
+public:
+    TextEscaper(std::FILE* file, bool separators)
+        : m_file(file)
+        , m_separators(separators)
+    {
     }
-}
+
+    void Put(unsigned char byte)
+    {
+        const bool lineBreak = byte == '\n' || byte == '\r';
+        // The second byte of a CR LF or LF CR pair belongs to the break the first one wrote.
+        if (lineBreak && m_openBreak != 0 && byte != m_openBreak) {
+            m_openBreak = 0;
+            return;
+        }
+        m_openBreak = lineBreak ? byte : 0;
+        if (lineBreak) {
+            WriteText(m_file, "\\n");
+        } else if (m_separators && (byte == ';' || byte == ',' || byte == '\\')) {
+            WriteByte(m_file, '\\');
+            WriteByte(m_file, byte);
+        } else {
+            WriteByte(m_file, byte);
+        }
+    }
+
+private:
+    std::FILE* m_file;
+    bool m_separators;
+    unsigned char m_openBreak = 0; // the CR or LF just written as a break, 0 after any other byte
+};
 
 bool IsWhiteSpace(unsigned char byte)
 {
@@ -66,8 +79,22 @@ void WriteLineFromFormat(std::FILE* file, std::string_view format, std::string_v
         WriteText(file, format);
         return;
     }
-    WriteText(file, format.substr(0, marker));
-    WriteText(file, text);
+    if (!HoldsLineBreak(text)) {
+        WriteText(file, format.substr(0, marker));
+        WriteText(file, text);
+        WriteText(file, format.substr(marker + 2));
+        return;
+    }
+    // A break written raw would end the property and let the rest of the value start another one.
+    const std::size_t colon = format.find(':');
+    if (colon < marker) {
+        WriteText(file, format.substr(0, colon));
+        WriteText(file, ";QUOTED-PRINTABLE");
+        WriteText(file, format.substr(colon, marker - colon));
+    } else {
+        WriteText(file, format.substr(0, marker));
+    }
+    WriteQuotedPrintableText(file, text);
     WriteText(file, format.substr(marker + 2));
 }
 
@@ -122,26 +149,62 @@ void WriteUserPropertyLine(
     }
 }
 
-void WriteQuotedPrintable(std::FILE* file, const variableLength& value)
+bool HoldsLineBreak(std::string_view text)
 {
-    for (const unsigned char byte : TextBytesBeforeTerminator(value)) {
-        if (byte == '\n') {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void WriteQuotedPrintableText(std::FILE* file, std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\r') {
+            WriteText(file, "=0D");
+        } else if (byte == '\n') {
             WriteText(file, "=0A");
-        } else if (byte != '\r') {
+        } else if (byte == '=') {
+            WriteText(file, "=3D");
+        } else {
             WriteByte(file, byte);
         }
     }
 }
 
+void WriteQuotedPrintable(std::FILE* file, const variableLength& value)
+{
+    const ByteSpan bytes = TextBytesBeforeTerminator(value);
+    WriteQuotedPrintableText(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 void WriteEscapedText(std::FILE* file, const variableLength& value)
 {
+    TextEscaper escaper(file, true);
     for (const unsigned char byte : TextBytesBeforeTerminator(value)) {
-        WriteEscapedByte(file, byte);
+        escaper.Put(byte);
+    }
+}
+
+void WriteTextOnOneLine(std::FILE* file, std::string_view text)
+{
+    TextEscaper escaper(file, false);
+    for (const char c : text) {
+        escaper.Put(static_cast<unsigned char>(c));
+    }
+}
+
+void WriteTextWithoutControls(std::FILE* file, std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            WriteByte(file, static_cast<unsigned char>(c));
+        }
     }
 }
 
 void WriteRtfAsEscapedText(std::FILE* file, const variableLength& value)
 {
+    TextEscaper escaper(file, true);
     long depth = 0;
     bool inControlWord = false;
     for (const unsigned char byte : ValueBytes(&value)) {
@@ -160,7 +223,7 @@ void WriteRtfAsEscapedText(std::FILE* file, const variableLength& value)
             inControlWord = false;
         }
         if (depth == 1 && !inControlWord) {
-            WriteEscapedByte(file, byte);
+            escaper.Put(byte);
         }
     }
     WriteText(file, "\n");

@@ -27,20 +27,36 @@ bool IsValueFilled(const variableLength* value);
 // Writes raw bytes to the file.
 void WriteText(std::FILE* file, std::string_view text);
 
-// Writes `format` (holding exactly one "%s") with the property's text in place of "%s", when the
-// value is filled; nothing otherwise.
+// vCard lines: writes `format` (holding exactly one "%s") with the property's text in place of
+// "%s", when the value is filled; nothing otherwise. A text holding a line break (CR or LF) is
+// written quoted-printable as below, with ";QUOTED-PRINTABLE" added to the line's head before its
+// first ':', so that the value stays one property.
 void WritePropertyLine(const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id,
     std::string_view format);
 void WriteUserPropertyLine(const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id,
     std::string_view format);
 
-// vCard 2.1 quoted-printable style of a text value (its last byte, the terminating zero, left
-// out): line feeds as "=0A", carriage returns dropped, every other byte unchanged.
+// Whether the text holds a carriage return or a line feed.
+bool HoldsLineBreak(std::string_view text);
+
+// vCard 2.1 quoted-printable form of a text: carriage return as "=0D", line feed as "=0A", '=' as
+// "=3D" (so that a reader decodes the bytes back exactly), every other byte unchanged.
+void WriteQuotedPrintableText(std::FILE* file, std::string_view text);
+
+// The same for a text value, its last byte (the terminating zero) left out.
 void WriteQuotedPrintable(std::FILE* file, const variableLength& value);
 
-// RFC 5545 text escaping of a text value (its last byte left out): line feed as "\n", carriage
-// return dropped, ';', ',' and '\' escaped with a backslash.
+// RFC 5545 text escaping of a text value (its last byte left out): each line break (a CR LF or LF
+// CR pair, a lone CR or LF) as "\n", ';', ',' and '\' escaped with a backslash.
 void WriteEscapedText(std::FILE* file, const variableLength& value);
+
+// A text kept on its line: each line break (a CR LF or LF CR pair, a lone CR or LF) as "\n", every
+// other byte unchanged.
+void WriteTextOnOneLine(std::FILE* file, std::string_view text);
+
+// A text with every C0 control character (U+0000-U+001F, line breaks included) left out, for
+// values such as addresses and identifiers that have no way to hold one.
+void WriteTextWithoutControls(std::FILE* file, std::string_view text);
 
 // The text of the outermost group of an RTF buffer (all of its bytes), escaped as above, with
 // control words and nested groups left out; then a line feed.

@@ -6,7 +6,7 @@
 
 #include "filetime.h"
 #include "mapitags.h"
-#include "naming.h"
+#include "producedfile.h"
 #include "proptext.h"
 #include "textcodec.h"
 #include "writers.h"
@@ -100,17 +100,42 @@ void WriteLines(const TNEFStruct& message, std::FILE* file, const std::array<Pro
     }
 }
 
+void WriteValue(std::FILE* file, std::string_view text, bool quotedPrintable)
+{
+    if (quotedPrintable) {
+        WriteQuotedPrintableText(file, text);
+    } else {
+        WriteText(file, text);
+    }
+}
+
+// "<head>:<text>" and a line feed; a text holding a line break is written quoted-printable (with
+// the card's ";QUOTED-PRINTABLE" parameter), so that it cannot start a property of its own.
+void WriteValueLine(std::FILE* file, std::string_view head, std::string_view text)
+{
+    const bool quotedPrintable = HoldsLineBreak(text);
+    WriteText(file, head);
+    WriteText(file, quotedPrintable ? ";QUOTED-PRINTABLE:" : ":");
+    WriteValue(file, text, quotedPrintable);
+    WriteText(file, "\n");
+}
+
 void WriteOrganizationLine(const TNEFStruct& message, std::FILE* file)
 {
     const variableLength* company = FindProperty(message, PT_STRING8, kCompanyName);
     if (!IsValueFilled(company)) {
         return;
     }
-    WriteText(file, "ORG:");
-    WriteText(file, ValueText(company));
-    if (const variableLength* department = FindProperty(message, PT_STRING8, kDepartmentName)) {
+    const variableLength* department = FindProperty(message, PT_STRING8, kDepartmentName);
+    const std::string_view companyText = ValueText(company);
+    const std::string_view departmentText
+        = department != nullptr ? ValueText(department) : std::string_view();
+    const bool quotedPrintable = HoldsLineBreak(companyText) || HoldsLineBreak(departmentText);
+    WriteText(file, quotedPrintable ? "ORG;QUOTED-PRINTABLE:" : "ORG:");
+    WriteValue(file, companyText, quotedPrintable);
+    if (department != nullptr) {
         WriteText(file, ";");
-        WriteText(file, ValueText(department));
+        WriteValue(file, departmentText, quotedPrintable);
     }
     WriteText(file, "\n");
 }
@@ -151,9 +176,7 @@ void WriteEmailLines(const TNEFStruct& message, std::FILE* file)
             address = FindUserProperty(message, PT_STRING8, pair[1]);
         }
         if (address != nullptr && address->size > 0) {
-            WriteText(file, "EMAIL:");
-            WriteText(file, ValueText(address));
-            WriteText(file, "\n");
+            WriteValueLine(file, "EMAIL", ValueText(address));
         }
     }
 }
@@ -173,9 +196,7 @@ void WriteCard(const TNEFStruct& message, std::FILE* file, const variableLength*
     WriteText(file, "BEGIN:VCARD\n");
     WriteText(file, "VERSION:2.1\n");
     if (name != nullptr) {
-        WriteText(file, "FN:");
-        WriteText(file, ValueText(name));
-        WriteText(file, "\n");
+        WriteValueLine(file, "FN", ValueText(name));
     }
     WriteLines(message, file, kIdentityLines);
     WriteOrganizationLine(message, file);
@@ -215,7 +236,6 @@ void WriteVCard(TNEFStruct& message)
         nameText = "unknown";
     }
 
-    if (FilePtr file = CreateConvertedFile(nameText, ".vcf")) {
-        WriteCard(message, file.get(), name);
-    }
+    WriteConvertedFile(
+        nameText, ".vcf", [&message, name](std::FILE* file) { WriteCard(message, file, name); });
 }

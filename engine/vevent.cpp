@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "mapitags.h"
-#include "naming.h"
+#include "producedfile.h"
 #include "proptext.h"
 #include "recurrence.h"
 #include "rtfbody.h"
@@ -67,9 +67,9 @@ void WriteOrganizerLine(const TNEFStruct& message, std::FILE* file)
         address.remove_prefix(colon + 1);
     }
     WriteText(file, "ORGANIZER;CN=\"");
-    WriteText(file, address);
+    WriteTextWithoutControls(file, address);
     WriteText(file, "\":MAILTO:");
-    WriteText(file, address);
+    WriteTextWithoutControls(file, address);
     WriteText(file, "\n");
 }
 
@@ -82,9 +82,9 @@ void WriteAttendeeLines(std::FILE* file, const variableLength* list, std::string
         WriteText(file, "ATTENDEE;PARTSTAT=NEEDS-ACTION;");
         WriteText(file, role);
         WriteText(file, "CN=\"");
-        WriteText(file, entry);
+        WriteTextWithoutControls(file, entry);
         WriteText(file, "\":MAILTO:");
-        WriteText(file, entry);
+        WriteTextWithoutControls(file, entry);
         WriteText(file, "\n");
     }
 }
@@ -126,7 +126,7 @@ void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
 {
     if (const variableLength* location = FindUserPropertyOr(message, PT_STRING8, 0x0002, 0x8208)) {
         WriteText(file, "LOCATION: ");
-        WriteText(file, ValueText(location));
+        WriteTextOnOneLine(file, ValueText(location));
         WriteText(file, "\n");
     }
 }
@@ -166,7 +166,5 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
 
 void WriteVEvent(TNEFStruct& message)
 {
-    if (FilePtr file = CreateConvertedFile("calendar", ".vcs")) {
-        WriteEvent(message, file.get());
-    }
+    WriteConvertedFile("calendar", ".vcs", [&message](std::FILE* file) { WriteEvent(message, file); });
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "mapitags.h"
-#include "naming.h"
+#include "producedfile.h"
 #include "proptext.h"
 #include "textcodec.h"
 #include "writers.h"
@@ -25,9 +25,9 @@ void WriteAttendeeLines(const TNEFStruct& message, std::FILE* file)
     }
     for (const std::string& entry : SplitAttendeeList(*list)) {
         WriteText(file, "ATTENDEE;CN=");
-        WriteText(file, entry);
+        WriteTextWithoutControls(file, entry);
         WriteText(file, ";ROLE=REQ-PARTICIPANT:");
-        WriteText(file, entry);
+        WriteTextWithoutControls(file, entry);
         WriteText(file, "\n");
     }
 }
@@ -53,12 +53,12 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
     const std::string_view messageId(message.messageID, strnlen(message.messageID, sizeof message.messageID));
     if (!messageId.empty()) {
         WriteText(file, "UID:");
-        WriteText(file, messageId);
+        WriteTextWithoutControls(file, messageId);
         WriteText(file, "\n");
     }
     if (const variableLength* organizer = FindUserProperty(message, PT_STRING8, 0x8122)) {
         WriteText(file, "ORGANIZER:");
-        WriteText(file, ValueText(organizer));
+        WriteTextWithoutControls(file, ValueText(organizer));
         WriteText(file, "\n");
     }
     WriteAttendeeLines(message, file);
@@ -83,7 +83,6 @@ void WriteVTodo(TNEFStruct& message)
     }
     std::string_view name = ValueText(topic);
     name = name.substr(0, name.find_last_not_of(' ') + 1);
-    if (FilePtr file = CreateConvertedFile(DecodeMessageText(name, MessageCodePage(message)), ".vcs")) {
-        WriteTask(message, file.get());
-    }
+    WriteConvertedFile(DecodeMessageText(name, MessageCodePage(message)), ".vcs",
+        [&message](std::FILE* file) { WriteTask(message, file); });
 }

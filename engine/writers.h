@@ -1,5 +1,6 @@
 // The writers of converted files, called by the class dispatch of the conversion run. Each names
-// its file with MakeOutputPath, registers it (size 0, listed) and writes it when g_writeSwitch is 1.
+// its file (through MakeOutputPath) and hands its text to WriteConvertedFile, which writes it whole when
+// g_writeSwitch is 1 and lists it (size 0) unless it could not be written.
 #pragma once
 
 #include "ytnef.h"

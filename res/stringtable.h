@@ -18,6 +18,8 @@ enum ResStringId : int {
     IDS_CONFIRM_RUN = 109,
     IDS_SAVE_ALL_REPLACE = 110,
     IDS_SAVE_ALL_TITLE = 111,
+    IDS_WRITE_FAILED = 112,
+    IDS_WRITE_FAILED_MORE = 113,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -34,5 +36,7 @@ inline constexpr ResString kStringTable[] = {
         "\"%1\" is of the type \"%2\", which can run programs on this computer.\n\nOpen it anyway?" },
     { IDS_SAVE_ALL_REPLACE, "\"%1\" already exists.\nDo you want to replace it?" },
     { IDS_SAVE_ALL_TITLE, "Save all files in" },
+    { IDS_WRITE_FAILED, "These files of the message could not be extracted:\n\n%1" },
+    { IDS_WRITE_FAILED_MORE, "... and %1 more." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

@@ -81,10 +81,18 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
         std::abort();
     }
     for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-        if (std::string_view(entry->path).substr(0, outputFolder.size()) != outputFolder) {
+        const std::string_view path(entry->path);
+        if (path.substr(0, outputFolder.size()) != outputFolder) {
             std::abort(); // a produced file outside its folder
         }
+        if (std::any_of(path.begin() + outputFolder.size(), path.end(),
+                [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            std::abort(); // a control character would break the listing
+        }
         unlink(entry->path);
+    }
+    if (!g_outputFailures.empty()) {
+        std::abort(); // the scratch folder takes every file
     }
     ReleaseOutputFiles();
 }

@@ -4,6 +4,7 @@
 #include "filelist.h"
 #include "maindlg.h"
 #include "messagebox.h"
+#include "producedfile.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
@@ -15,14 +16,19 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -297,6 +303,97 @@ private slots:
         // The previous rows stay; their files went with the clean-up.
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
         QVERIFY(g_outputFiles == nullptr);
+    }
+
+    void reportsFilesThatCouldNotBeWritten_data()
+    {
+        QTest::addColumn<int>("tooBig");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one file")
+            << 1 << "These files of the message could not be extracted:\n\nbig0.bin: No space left on device";
+        QStringList named;
+        for (int i = 0; i < 20; ++i) {
+            named << QString("big%1.bin: No space left on device").arg(i);
+        }
+        QTest::newRow("the first twenty of many") << 25
+                                                  << "These files of the message could not be extracted:\n\n"
+                + named.join('\n') + "\n... and 5 more.";
+    }
+    void reportsFilesThatCouldNotBeWritten()
+    {
+        QFETCH(int, tooBig);
+        QFETCH(QString, text);
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("small.txt").Data({ 'o', 'k' });
+        for (int i = 0; i < tooBig; ++i) {
+            message.AddAttachment()
+                .Title(QString("big%1.bin").arg(i).toStdString())
+                .Data(tnef_fixture::ByteVector(5000, 'x'));
+        }
+        const QString path = m_env.Temp() + "/full.dat";
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        // The private folder's disk takes no write of more than 1000 bytes.
+        SetByteWriterForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (size > 1000) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(ShowAndSettle(dialog));
+        SetByteWriterForTesting({});
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QString("Tarnwick"));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].text, text);
+        QCOMPARE(Column(dialog, 0), QStringList({ "small.txt" }));
+        QCOMPARE(QDir(QFile::decodeName(dialog.OutputFolder())).entryList(QDir::Files),
+            QStringList({ "small.txt" }));
+    }
+
+    void reportsFullPrivateFolder()
+    {
+        // A real full disk: a small tmpfs as the temporary area, where the machine allows mounting.
+        const QString small = m_env.Temp() + "/small";
+        QVERIFY(QDir().mkpath(small));
+        QProcess mount;
+        mount.start("mount", { "-t", "tmpfs", "-o", "size=64k", "tarnwick-test", small });
+        if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+            QSKIP(qPrintable(
+                "cannot mount a tmpfs here: " + QString::fromLocal8Bit(mount.readAllStandardError())));
+        }
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small }); });
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("small.txt").Data({ 'o', 'k' });
+        message.AddAttachment().Title("big.bin").Data(tnef_fixture::ByteVector(100000, 'x'));
+        const QString path = m_env.Temp() + "/big.dat";
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(small));
+        const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        {
+            CMainDlg dialog;
+            dialog.m_strFileName = path;
+            MessageBox::setNextAnswer(QMessageBox::Ok);
+            QVERIFY(ShowAndSettle(dialog));
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text,
+                QString("These files of the message could not be extracted:\n\nbig.bin: No space left on "
+                        "device"));
+            QCOMPARE(Column(dialog, 0), QStringList({ "small.txt" }));
+            QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "small.txt"));
+            QVERIFY(!QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "big.bin"));
+        }
+        // The clean-up leaves the tmpfs as it found it.
+        QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void refusesSharedTempFolderWhenNoPrivateOne()

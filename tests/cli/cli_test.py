@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """tarnwick-extract on the real samples: the listed files, their order, kinds, sizes and bytes, as
 MANIFEST.json gives them; plus the command line's own contract (exit codes, messages, listing only
-on standard output)."""
+on standard output), hostile names, and files that cannot be written."""
+import errno
 import hashlib
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -14,6 +17,7 @@ import unittest
 
 EXTRACT = os.environ["TARNWICK_EXTRACT"]
 CORPUS = os.environ["TARNWICK_CORPUS_DIR"]
+MAKE_STREAMS = os.environ["TARNWICK_MAKE_STREAMS"]
 LINE = re.compile(r"^(body|file)\t(\d+)\t(/.+)$")
 
 
@@ -123,6 +127,113 @@ class CommandLineTest(TempFolderTest):
         run("-o", out, sample)
         result = run("-o", out, sample)
         self.assertEqual(result.stdout.decode(), f"file\t244\t{out}AUTHORS (2)\n")
+
+
+BIDI_CONTROLS = ["\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067",
+                 "\u2068", "\u2069"]
+
+# Attachment names from a hostile sender and the names they are written under.
+HOSTILE_NAMES = [
+    ("a\nfile\t999\t/etc/shadow", "a_file_999__etc_shadow"),
+    ("tab\there.txt", "tab_here.txt"),
+    ("cr\rname.txt", "cr_name.txt"),
+    ("\x1b[2J\x1b]0;pwned\x07.txt", "_[2J_]0;pwned_.txt"),
+    ("del\x7f.txt", "del_.txt"),
+    ("c1\u0085\u009b.txt", "c1__.txt"),
+    ("invoice\u202efdp.sh", "invoice_fdp.sh"),
+    ("\x01\x02\x03", "___"),
+] + [(f"bidi{i}{c}.txt", f"bidi{i}_.txt") for i, c in enumerate(BIDI_CONTROLS)]
+
+
+def make_stream(folder, *args):
+    path = os.path.join(folder, "input.tnef")
+    subprocess.run([MAKE_STREAMS, args[0], path, *(a.encode("utf-8") for a in args[1:])], check=True)
+    return path
+
+
+class HostileNameTest(TempFolderTest):
+    def test_one_listing_line_of_three_fields_per_file(self):
+        stream = make_stream(self.tmp(), "names", *(name for name, _ in HOSTILE_NAMES))
+        out = self.tmp() + "/"
+        result = run("-o", out, stream)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.endswith(b"\n"))
+        lines = result.stdout[:-1].split(b"\n")
+        for line in lines:
+            self.assertEqual(len(line.split(b"\t")), 3, line)
+            self.assertRegex(line.decode("utf-8"), LINE)
+        self.assertEqual([line.decode("utf-8") for line in lines],
+                         [f"file\t1\t{out}{name}" for _, name in reversed(HOSTILE_NAMES)])
+        self.assertEqual(sorted(os.listdir(out)), sorted(name for _, name in HOSTILE_NAMES))
+
+
+class WriteFailureTest(TempFolderTest):
+    """A mail with a body, files of 40000, 40000 and 100 bytes and a contact, into places that
+    cannot take all of it."""
+
+    def mount_tmpfs(self, options):
+        path = self.tmp()
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tarnwick-test", path],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + mounted.stderr.decode(errors="replace").strip())
+        self.addCleanup(subprocess.run, ["umount", path], check=False)
+        return path + "/"
+
+    def check_run(self, out, result, failed, reason):
+        """Exit 3, each failure named on standard error, and exactly the listed files on disk, whole.
+        Returns the listed names, newest first."""
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertEqual(result.stderr.decode("utf-8").splitlines(),
+                         [f"tarnwick-extract: cannot write {out}{name}: {reason}" for name in failed])
+        listed = [LINE.match(line).groups() for line in result.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(sorted(os.listdir(out)), sorted(os.path.basename(path) for _, _, path in listed))
+        for _, size, path in listed:
+            if not path.endswith(".vcf"):
+                self.assertEqual(os.path.getsize(path), int(size), path)
+        return [os.path.basename(path) for _, _, path in listed]
+
+    def test_full_disk(self):
+        stream = make_stream(self.tmp(), "every-kind")
+        # 16 pages: the body, the first file, then half of the second one fit.
+        out = self.mount_tmpfs("size=64k")
+        result = run("-o", out, stream)
+        names = self.check_run(out, result, ["b.bin"], os.strerror(errno.ENOSPC))
+        # The space of the removed partial file goes to the files after it.
+        self.assertEqual(names, ["Jane.vcf", "c.bin", "a.bin", "Report0.rtf"])
+
+    def test_file_size_limit(self):
+        stream = make_stream(self.tmp(), "every-kind")
+        out = self.tmp() + "/"
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (30000, 30000))
+
+        result = subprocess.run([EXTRACT, "-o", out, stream], capture_output=True, preexec_fn=limit_file_size,
+                                restore_signals=False)
+        names = self.check_run(out, result, ["a.bin", "b.bin"], os.strerror(errno.EFBIG))
+        self.assertEqual(names, ["Jane.vcf", "c.bin", "Report0.rtf"])
+
+    def test_read_only_folder(self):
+        stream = make_stream(self.tmp(), "every-kind")
+        if os.geteuid() == 0:
+            # Permission bits do not stop root; a read-only mount does.
+            out = self.mount_tmpfs("ro,size=64k")
+            reason = os.strerror(errno.EROFS)
+        else:
+            out = self.tmp() + "/"
+            os.chmod(out, 0o555)
+            self.addCleanup(os.chmod, out, 0o755)
+            reason = os.strerror(errno.EACCES)
+        result = run("-o", out, stream)
+        names = self.check_run(out, result, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"], reason)
+        self.assertEqual(names, [])
+        # Only bodies are written in a listing-only run; their failure counts the same.
+        result = run("-o", out, "--list-only", stream)
+        self.assertEqual(result.returncode, 3)
+        self.assertEqual(result.stderr.decode("utf-8"), f"tarnwick-extract: cannot write {out}Report0.rtf: {reason}\n")
+        self.assertEqual(len(result.stdout.splitlines()), 4)
 
 
 if __name__ == "__main__":

@@ -296,3 +296,63 @@ TEST_F(ConversionTest, NothingIsWrittenOutsideTheOutputFolder)
     EXPECT_EQ(FilesOnDisk().size(), 7u);
     EXPECT_FALSE(std::filesystem::exists(m_base + "x"));
 }
+
+TEST_F(ConversionTest, ControlAndBidiCharactersBecomeUnderscores)
+{
+    struct Case {
+        const char* what;
+        std::string utf8; // the name as UTF-8, given as a PT_STRING8 long file name
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        { "forged listing line", "a\nfile\t999\t/etc/shadow", "a_file_999__etc_shadow" },
+        { "carriage return", "cr\rname.txt", "cr_name.txt" },
+        { "escape sequences", "\x1B[31mred\x1B[0m\x1B]0;t\x07.txt", "_[31mred_[0m_]0;t_.txt" },
+        { "every C0 control",
+            std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14")
+                + "\x15\x16\x17\x18\x19\x1A\x1C\x1D\x1E\x1F.c0",
+            std::string(27, '_') + ".c0" },
+        { "DEL", "del\x7F.txt", "del_.txt" },
+        { "C1 controls U+0080, U+0085, U+009B, U+009F", "c1\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F.txt",
+            "c1____.txt" },
+        { "U+200E, U+200F", "lrm\xE2\x80\x8E\xE2\x80\x8F.txt", "lrm__.txt" },
+        { "U+202A-U+202E", "emb\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE.txt",
+            "emb_____.txt" },
+        { "U+2066-U+2069", "iso\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9.txt", "iso____.txt" },
+        { "right-to-left override",
+            "invoice\xE2\x80\xAE"
+            "fdp.sh",
+            "invoice_fdp.sh" },
+        { "only controls", "\x01\x1B\x7F", "___" },
+        { "neighbours stay: U+00A0, U+200D, U+2028, U+2029, U+202F, U+2065, U+206A",
+            "k\xC2\xA0\xE2\x80\x8D\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA.txt",
+            "k\xC2\xA0\xE2\x80\x8D\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Message message;
+        message.AddAttachment().Data(Bytes("x")).Props().String8(kPrAttachLongFilename, c.utf8);
+        ASSERT_EQ(Convert(message), 0);
+        EXPECT_EQ(List(), (std::vector<Produced> { { kListedFile, c.name, 1 } }));
+        EXPECT_EQ(FilesOnDisk(), std::vector<std::string> { c.name });
+        std::filesystem::remove(m_folder + c.name);
+    }
+
+    // The same rule for names that come as PT_UNICODE, for titles, and for the names of bodies and
+    // converted files.
+    Message message;
+    message.Class("IPM.Microsoft Mail.Note").Subject("Re:\r\nhi\xE2\x80\xAE");
+    message.RtfBody("{\\rtf1 x}");
+    message.AddAttachment()
+        .Data(Bytes("1"))
+        .Props()
+        .Unicode(kPrAttachLongFilename, u"invoice\u202Efdp.sh\u2066");
+    message.AddAttachment().Data(Bytes("2")).Title("t\x1B[2J.txt");
+    Message contact;
+    contact.Class("IPM.Contact").Props().String8(0x3001, "Jane\nDoe\xC2\x9B");
+    message.AddAttachment().Title("contact.msg").DataMessage(contact);
+    ASSERT_EQ(Convert(message), 0);
+    EXPECT_EQ(List(),
+        (std::vector<Produced> { { kListedFile, "Jane_Doe_.vcf", 0 }, { kListedFile, "t_[2J.txt", 1 },
+            { kListedFile, "invoice_fdp.sh_", 1 }, { kBodyFile, "Re___hi_0.rtf", List().back().size } }));
+}

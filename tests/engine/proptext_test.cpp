@@ -95,7 +95,10 @@ TEST(EscapedText, EscapesEachByteByTheTable)
     const TextCase cases[] = {
         { "separators and line break", Text("Lunch; 12:00, room 5\r\n"), "Lunch\\; 12:00\\, room 5\\n" },
         { "backslash doubled", Text("\\"), "\\\\" },
-        { "lone carriage return dropped", Text("a\rb"), "ab" },
+        { "lone carriage return as a break", Text("a\rb"), "a\\nb" },
+        { "lone line feed as a break", Text("a\nb"), "a\\nb" },
+        { "line feed and carriage return as one break", Text("a\n\rb"), "a\\nb" },
+        { "two breaks in a row stay two", Text("a\r\n\r\nb\n\nc\r\rd"), "a\\n\\nb\\n\\nc\\n\\nd" },
         { "colon, quote and tab unchanged", Text("a:\"\tb"), "a:\"\tb" },
         { "high bytes and inner zero unchanged", Text(std::string("\xE9\x00\xFF", 3)),
             std::string("\xE9\x00\xFF", 3) },
@@ -108,12 +111,14 @@ TEST(EscapedText, EscapesEachByteByTheTable)
     }
 }
 
-TEST(QuotedPrintable, EncodesOnlyLineBreaks)
+TEST(QuotedPrintable, EncodesLineBreaksAndTheEqualsSign)
 {
     const TextCase cases[] = {
-        { "line feed as =0A, carriage return dropped", Text("a=b\r\nc"), "a=b=0Ac" },
-        { "separators, zero and high bytes unchanged", Text(std::string(";=\x00\xF6", 4)),
-            std::string(";=\x00\xF6", 4) },
+        { "CR LF as =0D=0A, '=' as =3D", Text("a=b\r\nc"), "a=3Db=0D=0Ac" },
+        { "lone breaks each encoded", Text("a\rb\nc"), "a=0Db=0Ac" },
+        { "a trailing '=' is no soft line break", Text("x="), "x=3D" },
+        { "separators, zero and high bytes unchanged", Text(std::string(";\x00\xF6", 3)),
+            std::string(";\x00\xF6", 3) },
         { "no soft line breaks", Text(std::string(200, 'x')), std::string(200, 'x') },
         { "size 1", Text(""), "" },
         { "size 0", "", "" },
@@ -134,10 +139,40 @@ TEST(RtfAsEscapedText, KeepsOnlyTheOutermostGroupText)
         { "closing brace ends the control word", "{{\\i}z}", "z\n" },
         { "depth below zero, then back to 1", "}{{a}b", "a\n" },
         { "escapes the text bytes", "{a;b,c\\\\ d\r\n}", "a\\;b\\,c d\\n\n" },
+        { "source lines ended by LF CR: one break each", "{a\n\rb\n\r}", "a\\nb\\n\n" },
+        { "lone carriage return as a break", "{a\rb}", "a\\nb\n" },
         { "empty value", "", "\n" },
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(RtfText(c.input), c.expected) << c.name;
+    }
+}
+
+TEST(TextOnOneLine, WritesEveryBreakAsBackslashN)
+{
+    const TextCase cases[] = {
+        { "CR LF, LF, CR", "a\r\nb\nc\rd", "a\\nb\\nc\\nd" },
+        { "separators unescaped", "Room 5; east, \"B\" \\", "Room 5; east, \"B\" \\" },
+        { "an injected alarm stays in the value", "x\r\nBEGIN:VALARM\r\nACTION:PROCEDURE",
+            "x\\nBEGIN:VALARM\\nACTION:PROCEDURE" },
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(CaptureOutput([&](std::FILE* file) { WriteTextOnOneLine(file, c.input); }), c.expected)
+            << c.name;
+    }
+}
+
+TEST(TextWithoutControls, DropsEveryC0Control)
+{
+    const TextCase cases[] = {
+        { "line breaks", "ann@x.org\r\nURL:evil\n\r", "ann@x.orgURL:evil" },
+        { "tab, escape, zero", std::string("a\tb\x1B[2Jc\0d", 10), "ab[2Jcd" },
+        { "DEL and high bytes kept", "\x7F\xC3\xA9", "\x7F\xC3\xA9" },
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(
+            CaptureOutput([&](std::FILE* file) { WriteTextWithoutControls(file, c.input); }), c.expected)
+            << c.name;
     }
 }
 
@@ -228,6 +263,9 @@ TEST(PropertyLine, WritesFilledValuesOnly)
         { "text up to its first zero", { 'a', 0, 'b', 0 }, "TITLE:a\nMAILER:X a\n" },
         { "only the terminating zero", { 0 }, "" },
         { "size 0", {}, "" },
+        { "a break: quoted-printable, parameter before the first colon", { 'a', '\r', '\n', 'b', '=', 0 },
+            "TITLE;QUOTED-PRINTABLE:a=0D=0Ab=3D\nMAILER;QUOTED-PRINTABLE:X a=0D=0Ab=3D\n" },
+        { "'=' alone stays plain", { 'a', '=', 0 }, "TITLE:a=\nMAILER:X a=\n" },
     };
     for (const Case& c : cases) {
         Message message;

@@ -1,5 +1,6 @@
 // vCard files of contact messages: each line present, missing and empty, the naming of the file,
 // and the write switch; through real streams and the conversion run.
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,7 +140,8 @@ TEST(VCard, NoteLines)
         { "body property", [](Message& m) { m.Props().String8(0x1000, "Met at the fair"); },
             { "NOTE:Met at the fair" } },
         { "body property of only its zero", [](Message& m) { m.Props().String8Raw(0x1000, kOnlyZero); }, {} },
-        { "body attribute", [](Message& m) { m.Body("a=b\r\nc"); }, { "NOTE;QUOTED-PRINTABLE:a=b=0Ac" } },
+        { "body attribute", [](Message& m) { m.Body("a=b\r\nc"); },
+            { "NOTE;QUOTED-PRINTABLE:a=3Db=0D=0Ac" } },
         { "body attribute of only its zero", [](Message& m) { m.Body(""); }, { "NOTE;QUOTED-PRINTABLE:" } },
         { "both, property first", [](Message& m) { m.Body("attr").Props().String8(0x1000, "prop"); },
             { "NOTE:prop", "NOTE;QUOTED-PRINTABLE:attr" } },
@@ -163,7 +165,7 @@ TEST(VCard, AddressLines)
             },
             { "ADR;QUOTED-PRINTABLE;WORK:PO 9;;1 Rue;Paris;IDF;75001;France" } },
         { "street with a line break", [](Message& m) { m.Props().String8(0x3A29, "1 Main St\r\nSuite 5"); },
-            { "ADR;QUOTED-PRINTABLE;WORK:;;1 Main St=0ASuite 5;;;;" } },
+            { "ADR;QUOTED-PRINTABLE;WORK:;;1 Main St=0D=0ASuite 5;;;;" } },
         { "an empty part is enough", [](Message& m) { m.Props().String8Raw(0x3A2A, kEmpty); },
             { "ADR;QUOTED-PRINTABLE;WORK:;;;;;;" } },
         { "work label without work parts",
@@ -172,7 +174,7 @@ TEST(VCard, AddressLines)
             [](Message& m) {
                 m.Props().NamedString8(kPsetidAddress, 0x801B, "1 Rue\r\nParis").String8(0x3A27, "Paris");
             },
-            { "ADR;QUOTED-PRINTABLE;WORK:;;;Paris;;;", "LABEL;QUOTED-PRINTABLE;WORK:1 Rue=0AParis" } },
+            { "ADR;QUOTED-PRINTABLE;WORK:;;;Paris;;;", "LABEL;QUOTED-PRINTABLE;WORK:1 Rue=0D=0AParis" } },
         { "empty label is written",
             [](Message& m) {
                 m.Props().NamedString8Raw(kPsetidAddress, 0x801A, kEmpty).String8(0x3A59, "Rome");
@@ -424,6 +426,126 @@ TEST(VCard, OnlyForTheExactClass)
         message.Class(messageClass).Props().String8(0x3001, "Jane");
         TempFolder temp;
         EXPECT_TRUE(Convert(message, temp).files.empty()) << messageClass;
+    }
+}
+
+// A quoted-printable value decoded back into its bytes.
+std::string DecodeQuotedPrintable(const std::string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            bytes.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+struct CardProperty {
+    std::string name; // before the first ';' or ':'
+    std::string value; // decoded when the line is quoted-printable
+};
+
+// A vCard 2.1 card read back line by line, as a reader would: one property per line.
+std::vector<CardProperty> ReadCard(const std::string& text)
+{
+    std::vector<CardProperty> properties;
+    for (const std::string& line : SplitLines(text)) {
+        const std::size_t colon = line.find(':');
+        const std::string head = line.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+        const bool quotedPrintable = head.find(";QUOTED-PRINTABLE") != std::string::npos;
+        EXPECT_FALSE(quotedPrintable && !value.empty() && value.back() == '=') << "soft line break: " << line;
+        properties.push_back(
+            { head.substr(0, head.find(';')), quotedPrintable ? DecodeQuotedPrintable(value) : value });
+    }
+    return properties;
+}
+
+TEST(VCard, NoValueStartsALineOrAProperty)
+{
+    struct Field {
+        const char* what;
+        std::function<void(Message&, const std::string&)> set;
+        std::vector<std::string> names; // the card's properties between VERSION and END
+        std::string property; // the one that carries the value
+    };
+    const std::vector<Field> fields = {
+        { "display name", [](Message& m, const std::string& v) { m.Props().String8(0x3001, v); }, { "FN" },
+            "FN" },
+        { "nickname", [](Message& m, const std::string& v) { m.Props().String8(0x3A4F, v); }, { "NICKNAME" },
+            "NICKNAME" },
+        { "mailer",
+            [](Message& m, const std::string& v) { m.Props().NamedString8(kPsetidCommon, 0x8554, v); },
+            { "MAILER" }, "MAILER" },
+        { "spouse", [](Message& m, const std::string& v) { m.Props().String8(0x3A48, v); },
+            { "X-EVOLUTION-SPOUSE" }, "X-EVOLUTION-SPOUSE" },
+        { "company", [](Message& m, const std::string& v) { m.Props().String8(0x3A16, v); }, { "FN", "ORG" },
+            "ORG" },
+        { "department",
+            [](Message& m, const std::string& v) { m.Props().String8(0x3A16, "Acme").String8(0x3A18, v); },
+            { "FN", "ORG" }, "ORG" },
+        { "office", [](Message& m, const std::string& v) { m.Props().String8(0x3A19, v); },
+            { "X-EVOLUTION-OFFICE" }, "X-EVOLUTION-OFFICE" },
+        { "title", [](Message& m, const std::string& v) { m.Props().String8(0x3A17, v); }, { "TITLE" },
+            "TITLE" },
+        { "profession", [](Message& m, const std::string& v) { m.Props().String8(0x3A46, v); }, { "ROLE" },
+            "ROLE" },
+        { "body property", [](Message& m, const std::string& v) { m.Props().String8(0x1000, v); }, { "NOTE" },
+            "NOTE" },
+        { "body attribute", [](Message& m, const std::string& v) { m.Body(v); }, { "NOTE" }, "NOTE" },
+        { "street", [](Message& m, const std::string& v) { m.Props().String8(0x3A29, v); }, { "ADR" },
+            "ADR" },
+        { "home label",
+            [](Message& m, const std::string& v) {
+                m.Props().String8(0x3A59, "Rome").NamedString8(kPsetidAddress, 0x801A, v);
+            },
+            { "ADR", "LABEL" }, "LABEL" },
+        { "mobile number", [](Message& m, const std::string& v) { m.Props().String8(0x3A1C, v); }, { "TEL" },
+            "TEL" },
+        { "fax number", [](Message& m, const std::string& v) { m.Props().String8(0x3A25, v); }, { "TEL" },
+            "TEL" },
+        { "e-mail address",
+            [](Message& m, const std::string& v) { m.Props().NamedString8(kPsetidAddress, 0x8083, v); },
+            { "EMAIL" }, "EMAIL" },
+        { "web page", [](Message& m, const std::string& v) { m.Props().String8(0x3A51, v); }, { "URL" },
+            "URL" },
+        { "free/busy address",
+            [](Message& m, const std::string& v) { m.Props().NamedString8(kPsetidAddress, 0x80D8, v); },
+            { "FBURL" }, "FBURL" },
+    };
+    for (const std::string lineBreak : { "\r\n", "\n", "\r" }) {
+        const std::string value = "x" + lineBreak + "END:VCARD" + lineBreak + "BEGIN:VCARD" + lineBreak
+            + "URL:http://evil.example/" + lineBreak + "a=0Ab";
+        for (const Field& field : fields) {
+            SCOPED_TRACE(std::string(field.what)
+                + (lineBreak == "\n"        ? " LF"
+                        : lineBreak == "\r" ? " CR"
+                                            : " CR LF"));
+            TempFolder temp;
+            const Conversion conversion = Convert(Contact([&](Message& m) { field.set(m, value); }), temp);
+            ASSERT_EQ(conversion.files.size(), 1u);
+            const std::vector<CardProperty> card = ReadCard(ReadFile(conversion.files[0].path));
+            std::vector<std::string> names;
+            for (const CardProperty& property : card) {
+                names.push_back(property.name);
+            }
+            std::vector<std::string> expected { "BEGIN", "VERSION" };
+            expected.insert(expected.end(), field.names.begin(), field.names.end());
+            expected.push_back("END");
+            EXPECT_EQ(names, expected);
+            // The value comes back whole, its breaks and its "=" included.
+            bool found = false;
+            for (const CardProperty& property : card) {
+                found = found
+                    || (property.name == field.property && property.value.find(value) != std::string::npos);
+            }
+            EXPECT_TRUE(found) << ReadFile(conversion.files[0].path);
+        }
     }
 }
 

@@ -541,4 +541,111 @@ TEST(VEvent, WriteSwitchZeroListsWithoutWriting)
     EXPECT_FALSE(FileExists(conversion.files[0].path));
 }
 
+// Every line break of `text` (a CR LF or LF CR pair, a lone CR or LF) as one line feed: what a
+// reader gets back from a text value written as "\n".
+std::string BreaksAsLineFeeds(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != text[i]) {
+            ++i;
+        }
+    }
+    return out;
+}
+
+TEST(VEvent, NoValueStartsALineOrAProperty)
+{
+    struct Field {
+        const char* what;
+        std::function<void(Message&, const std::string&)> set;
+        Lines names; // the event's properties, in order
+        std::function<std::string(icalcomponent*)> readBack; // the value as libical reads it
+        std::function<std::string(const std::string&)> expected;
+    };
+    const auto plain = [](const std::string& value) { return BreaksAsLineFeeds(value); };
+    const auto controlsDropped = [](const std::string& value) {
+        std::string out;
+        for (char c : value) {
+            if (static_cast<unsigned char>(c) >= 0x20) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    };
+    const std::vector<Field> fields = {
+        { "summary", [](Message& m, const std::string& v) { m.Props().String8(0x0070, v); }, { "SUMMARY" },
+            [](icalcomponent* e) { return std::string(icalcomponent_get_summary(e)); }, plain },
+        { "location",
+            [](Message& m, const std::string& v) { m.Props().NamedString8(kPsetidMeeting, 0x0002, v); },
+            { "LOCATION" }, [](icalcomponent* e) { return std::string(icalcomponent_get_location(e)); },
+            // The value's leading space is the writer's; libical drops it.
+            plain },
+        { "description", [](Message& m, const std::string& v) { m.RtfBody("{\\rtf1 " + v + "}"); },
+            { "DESCRIPTION" }, [](icalcomponent* e) { return std::string(icalcomponent_get_description(e)); },
+            plain },
+        { "organizer", [](Message& m, const std::string& v) { m.Props().Binary(0x0C1D, Text("SMTP:" + v)); },
+            { "ORGANIZER" },
+            [](icalcomponent* e) {
+                return std::string(
+                    icalproperty_get_organizer(icalcomponent_get_first_property(e, ICAL_ORGANIZER_PROPERTY)));
+            },
+            [controlsDropped](const std::string& v) { return "MAILTO:" + controlsDropped(v); } },
+        { "required attendee",
+            [](Message& m, const std::string& v) { m.Props().NamedString8(kPsetidAppointment, 0x823B, v); },
+            { "ATTENDEE" },
+            [](icalcomponent* e) {
+                return std::string(
+                    icalproperty_get_attendee(icalcomponent_get_first_property(e, ICAL_ATTENDEE_PROPERTY)));
+            },
+            [controlsDropped](const std::string& v) { return "MAILTO:" + controlsDropped(v); } },
+        { "optional attendee",
+            [](Message& m, const std::string& v) {
+                m.Props()
+                    .NamedString8(kPsetidAppointment, 0x823B, "")
+                    .NamedString8(kPsetidAppointment, 0x823C, v);
+            },
+            { "ATTENDEE" },
+            [](icalcomponent* e) {
+                return std::string(
+                    icalproperty_get_attendee(icalcomponent_get_first_property(e, ICAL_ATTENDEE_PROPERTY)));
+            },
+            [controlsDropped](const std::string& v) { return "MAILTO:" + controlsDropped(v); } },
+    };
+    for (const std::string lineBreak : { "\r\n", "\n", "\r" }) {
+        // No ';', ',' or '\' in it: those are escaped in some of the values and not in others.
+        const std::string value = "x" + lineBreak + "END:VEVENT" + lineBreak + "BEGIN:VALARM" + lineBreak
+            + "ACTION:PROCEDURE" + lineBreak + "TRIGGER:-PT5M" + lineBreak + "END:VALARM" + lineBreak
+            + "URL:y";
+        for (const Field& field : fields) {
+            SCOPED_TRACE(std::string(field.what)
+                + (lineBreak == "\n"        ? " LF"
+                        : lineBreak == "\r" ? " CR"
+                                            : " CR LF"));
+            const Event event = ConvertEvent(Appointment([&](Message& m) { field.set(m, value); }));
+            Lines names;
+            for (const std::string& line : event.body) {
+                names.push_back(writer_test::ExpectedPropertyName(line));
+            }
+            EXPECT_EQ(names, field.names) << event.text;
+            ParsedCalendar calendar(event.text);
+            ASSERT_NE(calendar.Calendar(), nullptr);
+            EXPECT_EQ(icalcomponent_count_components(calendar.Calendar(), ICAL_ANY_COMPONENT), 1);
+            icalcomponent* vevent = calendar.Inner(ICAL_VEVENT_COMPONENT);
+            ASSERT_NE(vevent, nullptr);
+            EXPECT_EQ(icalcomponent_count_components(vevent, ICAL_ANY_COMPONENT), 0);
+            EXPECT_TRUE(writer_test::ParseErrors(vevent).empty());
+            const std::string expected = field.expected(value);
+            const std::string read = field.readBack(vevent);
+            // The description also holds what the RTF reader adds around the text.
+            EXPECT_NE(read.find(expected), std::string::npos) << read;
+        }
+    }
+}
+
 } // namespace

@@ -267,4 +267,57 @@ TEST(VTodo, WriteSwitchZeroListsWithoutWriting)
     EXPECT_FALSE(FileExists(conversion.files[0].path));
 }
 
+TEST(VTodo, NoValueStartsALineOrAProperty)
+{
+    struct Field {
+        const char* what;
+        std::function<void(Message&, const std::string&)> set;
+        Lines names; // the topic of Task() also gives a SUMMARY
+    };
+    const std::vector<Field> fields = {
+        { "uid", [](Message& m, const std::string& v) { m.MessageId(v.substr(0, 40)); },
+            { "UID", "SUMMARY" } },
+        { "organizer",
+            [](Message& m, const std::string& v) { m.Props().NamedString8(kPsetidTask, 0x8122, v); },
+            { "ORGANIZER", "SUMMARY" } },
+        { "attendee",
+            [](Message& m, const std::string& v) {
+                m.Props().String8(0x0E04, "Ann").NamedString8(kPsetidTask, 0x811F, v);
+            },
+            { "ATTENDEE", "SUMMARY" } },
+        { "summary", [](Message& m, const std::string& v) { m.Subject(v); }, { "SUMMARY" } },
+        { "description", [](Message& m, const std::string& v) { m.Body(v); }, { "SUMMARY", "DESCRIPTION" } },
+    };
+    for (const std::string lineBreak : { "\r\n", "\n", "\r" }) {
+        const std::string value = "x" + lineBreak + "END:VTODO" + lineBreak + "BEGIN:VALARM" + lineBreak
+            + "ACTION:PROCEDURE" + lineBreak + "END:VALARM" + lineBreak + "URL:y";
+        for (const Field& field : fields) {
+            SCOPED_TRACE(std::string(field.what)
+                + (lineBreak == "\n"        ? " LF"
+                        : lineBreak == "\r" ? " CR"
+                                            : " CR LF"));
+            const Todo todo = ConvertTodo(Task([&](Message& m) { field.set(m, value); }));
+            Lines names;
+            for (const std::string& line : todo.body) {
+                names.push_back(writer_test::ExpectedPropertyName(line));
+            }
+            EXPECT_EQ(names, field.names) << todo.text;
+            ParsedCalendar calendar(todo.text);
+            ASSERT_NE(calendar.Calendar(), nullptr);
+            EXPECT_EQ(icalcomponent_count_components(calendar.Calendar(), ICAL_ANY_COMPONENT), 1);
+            icalcomponent* vtodo = calendar.Inner(ICAL_VTODO_COMPONENT);
+            ASSERT_NE(vtodo, nullptr);
+            EXPECT_EQ(icalcomponent_count_components(vtodo, ICAL_ANY_COMPONENT), 0);
+            EXPECT_TRUE(writer_test::ParseErrors(vtodo).empty());
+        }
+    }
+    // Text values keep their breaks as "\n"; addresses and the identifier lose them.
+    const Todo todo = ConvertTodo(Task([](Message& m) {
+        m.MessageId("id\r\n1").Subject("a\r\nb").Body("c\rd\ne");
+        m.Props().NamedString8(kPsetidTask, 0x8122, "ann@x\r\n.org");
+    }));
+    EXPECT_EQ(
+        todo.body, (Lines { "UID:id1", "ORGANIZER:ann@x.org", "SUMMARY:a\\nb", "DESCRIPTION:c\\nd\\ne" }));
+}
+
 } // namespace
