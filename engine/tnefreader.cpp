@@ -355,6 +355,9 @@ TnefScan ScanTnefStream(TnefSource& source)
                 scan.beyondLibrary = true;
             }
             if (!source.Skip(std::uint64_t { header.size } + kChecksumSize)) {
+                // Runs past the end: libytnef stops there too, after reading its way through
+                // what the length claims.
+                scan.beyondLibrary = true;
                 break;
             }
         }

@@ -24,8 +24,8 @@ void FreeOwnRecord(TNEFStruct& record);
 // What the attribute headers of a stream tell before any value is read (MS-OXTNEF 2.1.3.3).
 struct TnefScan {
     std::uint64_t attachments = 0; // attAttachRenddata attributes
-    bool beyondLibrary = false; // an attribute libytnef 2.0 stops at: length 0, over 50 MiB, or a
-                                // subject or title over 100 bytes
+    bool beyondLibrary = false; // an attribute libytnef 2.0 stops at: length 0, over 50 MiB, a
+                                // subject or title over 100 bytes, or one running past the end
 };
 // Walks the headers from the source's current position, skipping the values, then rewinds.
 TnefScan ScanTnefStream(TnefSource& source);

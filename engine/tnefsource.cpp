@@ -1,6 +1,7 @@
 // Byte sources for the engine's TNEF reader.
 #include "tnefsource.h"
 
+#include <array>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -53,6 +54,12 @@ bool FileSource::Skip(std::uint64_t size)
 {
     if (size > Remaining()) {
         return false;
+    }
+    // Short skips (checksums, small values) read through the stream's buffer: a seek would drop
+    // the buffer and cost a system call or two per attribute.
+    if (size <= kReadThroughLimit) {
+        std::array<unsigned char, kReadThroughLimit> scratch;
+        return Read(scratch.data(), static_cast<std::size_t>(size));
     }
     if (fseeko(m_file, static_cast<off_t>(m_start + m_position + size), SEEK_SET) != 0) {
         return false;

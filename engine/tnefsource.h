@@ -51,6 +51,7 @@ public:
     bool Rewind() override;
 
 private:
+    static constexpr std::size_t kReadThroughLimit = 4096;
     std::FILE* m_file;
     std::uint64_t m_start = 0;
     std::uint64_t m_size = 0; // from the start position to the end of the file
