@@ -26,10 +26,19 @@
 
 namespace {
 
+// A real sample: under TARNWICK_CORPUS_DIR from the environment, else the folder the build was set up with.
 QString CorpusFile(const char* name)
 {
-    return QStringLiteral(TARNWICK_CORPUS_DIR "/") + QLatin1String(name);
+    const QString overridden = qEnvironmentVariable("TARNWICK_CORPUS_DIR");
+    const QString folder = overridden.isEmpty() ? QStringLiteral(TARNWICK_CORPUS_DIR) : overridden;
+    return folder + QLatin1Char('/') + QLatin1String(name);
 }
+
+// The samples live outside the repository: a test that loads one is skipped, with the reason, without it.
+#define SKIP_UNLESS_EXISTS(path)                                                                             \
+    if (!QFileInfo::exists(path)) {                                                                          \
+        QSKIP(qPrintable(QStringLiteral("sample missing: %1 (set TARNWICK_CORPUS_DIR)").arg(path)));         \
+    }
 
 QTreeWidget* FileList(CMainDlg& dialog)
 {
@@ -100,7 +109,20 @@ class MainDlgTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { MessageBox::takeShown(); }
+    void init()
+    {
+        MessageBox::takeShown();
+        MessageBox::setFailUnanswered(true);
+    }
+    // A box no test answered was never shown; the test that raised it fails here.
+    void cleanup()
+    {
+        const QList<MessageBox::Shown> unanswered = MessageBox::takeUnanswered();
+        MessageBox::setFailUnanswered(false);
+        if (!unanswered.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + unanswered.first().text));
+        }
+    }
 
     void commandLine_data()
     {
@@ -145,6 +167,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/missing-filenames.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(dialog.findChild<QLineEdit*>("editFileName")->text(), dialog.m_strFileName);
         QCOMPARE(Column(dialog, 0),
@@ -181,6 +204,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/rtf.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
         const QString body = BodyText(dialog);
@@ -281,6 +305,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
 
@@ -292,7 +317,8 @@ private slots:
         QCOMPARE(shown[0].text, QString("The file format isn't winmail.dat(MS-TNEF)! "));
         QCOMPARE(shown[0].title, QString("Tarnwick"));
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
-        QCOMPARE(FileDialog::lastRequest().filter, QString("Winmail Files(*.dat);;All Files (*)"));
+        QCOMPARE(FileDialog::lastRequest().filter,
+            QString("Winmail Files(*.dat);;All Files (*)"));
         QCOMPARE(dialog.m_strFileName, m_env.Temp() + "/no such file.dat");
         // The previous rows stay; their files went with the clean-up.
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
@@ -321,6 +347,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         const QString first = QFile::decodeName(dialog.OutputFolder());
         QVERIFY(QFileInfo::exists(first + "README"));

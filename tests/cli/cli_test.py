@@ -12,8 +12,10 @@ import sys
 import tempfile
 import unittest
 
+import corpuslocation
+
 EXTRACT = os.environ["TARNWICK_EXTRACT"]
-CORPUS = os.environ["TARNWICK_CORPUS_DIR"]
+CORPUS = corpuslocation.corpus_dir()
 LINE = re.compile(r"^(body|file)\t(\d+)\t(/.+)$")
 
 
@@ -79,6 +81,22 @@ class CorpusTest(TempFolderTest):
                 bodies = sorted(e["name"] for e in expected if e["kind"] == "body")
                 self.assertEqual(sorted(os.listdir(out)), bodies)
 
+    def test_output_folder_is_created_and_default_is_current_folder(self):
+        base = self.tmp()
+        sample = os.path.join(CORPUS, "tnef/one-file.tnef")
+        result = run("-o", os.path.join(base, "a/b"), sample)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(os.path.isfile(os.path.join(base, "a/b/AUTHORS")))
+        result = subprocess.run([EXTRACT, sample], capture_output=True, cwd=base)
+        self.assertEqual(result.stdout.decode(), f"file\t244\t{os.path.realpath(base)}/AUTHORS\n")
+
+    def test_second_run_never_replaces_a_file(self):
+        out = self.tmp() + "/"
+        sample = os.path.join(CORPUS, "tnef/one-file.tnef")
+        run("-o", out, sample)
+        result = run("-o", out, sample)
+        self.assertEqual(result.stdout.decode(), f"file\t244\t{out}AUTHORS (2)\n")
+
 
 class CommandLineTest(TempFolderTest):
     def test_missing_file_exits_1_naming_it(self):
@@ -108,22 +126,9 @@ class CommandLineTest(TempFolderTest):
         self.assertIn(b"--list-only", run("--help").stdout)
         self.assertRegex(run("--version").stdout.decode(), r"^tarnwick-extract \d+\.\d+")
 
-    def test_output_folder_is_created_and_default_is_current_folder(self):
-        base = self.tmp()
-        sample = os.path.join(CORPUS, "tnef/one-file.tnef")
-        result = run("-o", os.path.join(base, "a/b"), sample)
-        self.assertEqual(result.returncode, 0)
-        self.assertTrue(os.path.isfile(os.path.join(base, "a/b/AUTHORS")))
-        result = subprocess.run([EXTRACT, sample], capture_output=True, cwd=base)
-        self.assertEqual(result.stdout.decode(), f"file\t244\t{os.path.realpath(base)}/AUTHORS\n")
-
-    def test_second_run_never_replaces_a_file(self):
-        out = self.tmp() + "/"
-        sample = os.path.join(CORPUS, "tnef/one-file.tnef")
-        run("-o", out, sample)
-        result = run("-o", out, sample)
-        self.assertEqual(result.stdout.decode(), f"file\t244\t{out}AUTHORS (2)\n")
-
 
 if __name__ == "__main__":
+    # CTest runs each class as a test of its own; the samples' tests are skipped without the samples.
+    if "CorpusTest" in sys.argv[1:]:
+        CORPUS = corpuslocation.exit_unless_present()
     unittest.main(verbosity=2)
