@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "filedialog.h"
 #include "filelist.h"
+#include "mailinput.h"
 #include "messagebox.h"
 #include "platform/association.h"
 #include "platform/tempfolder.h"
@@ -53,6 +54,19 @@ QString NameOfPath(const char* path)
     return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
 }
 
+// What the window says when a load gives `status` (a MailInputStatus) instead of files.
+int LoadFailureText(int status)
+{
+    switch (status) {
+    case kInputNoTnefPart:
+        return IDS_NO_TNEF_PART;
+    case kInputRefused:
+        return IDS_MAIL_REFUSED;
+    default:
+        return IDS_NOT_TNEF;
+    }
+}
+
 } // namespace
 
 CMainDlg::CMainDlg(QWidget* parent)
@@ -60,7 +74,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
     , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert(ConvertTnefFile)
+    , m_convert(ConvertTnefOrMailFile)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -156,9 +170,10 @@ int CMainDlg::LoadTnefFile()
     m_szOutputFolder = folder;
 
     std::optional<BusyCursor> busy(std::in_place);
-    if (m_convert(path.constData(), 1, m_szOutputFolder.constData()) != 0) {
+    if (const int status = m_convert(path.constData(), 1, m_szOutputFolder.constData()); status != 0) {
         busy.reset();
-        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(IDS_NOT_TNEF));
+        MessageBox::show(
+            this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(LoadFailureText(status)));
         return 0;
     }
 

@@ -110,21 +110,16 @@ void ProcessTnefMessage(TNEFStruct& message, int depth)
     ProcessAttachments(message, depth);
 }
 
-int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
-{
-    g_writeSwitch = writeSwitch;
-    g_outputFolder = (outputFolder && outputFolder[0] != '\0') ? outputFolder : nullptr;
-    ReleaseOutputFiles();
-    g_bodyCounter = 0;
+namespace {
 
-    const FilePtr file = path ? OpenForReading(path) : nullptr;
-    if (!file) {
-        return -1;
-    }
+// Decodes one stream that `file` reads and processes its message tree; the output-file list grows.
+void ConvertStream(std::FILE* file)
+{
+    g_bodyCounter = 0;
     TNEFStruct message;
     TNEFInitialize(&message);
     message.Debug = 0;
-    message.IO.data = file.get();
+    message.IO.data = file;
     message.IO.InitProc = OpenFileSource;
     message.IO.ReadProc = ReadFileSource;
     message.IO.CloseProc = CloseFileSource;
@@ -133,5 +128,39 @@ int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
     TNEFParse(&message);
     ProcessTnefMessage(message);
     TNEFFree(&message);
+}
+
+void SetRun(int writeSwitch, const char* outputFolder)
+{
+    g_writeSwitch = writeSwitch;
+    g_outputFolder = (outputFolder && outputFolder[0] != '\0') ? outputFolder : nullptr;
+}
+
+} // namespace
+
+int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
+{
+    SetRun(writeSwitch, outputFolder);
+    ReleaseOutputFiles();
+    const FilePtr file = path ? OpenForReading(path) : nullptr;
+    if (!file) {
+        return -1;
+    }
+    ConvertStream(file.get());
+    return 0;
+}
+
+int AddTnefBytes(const std::uint8_t* data, std::size_t size, int writeSwitch, const char* outputFolder)
+{
+    SetRun(writeSwitch, outputFolder);
+    if (size == 0) {
+        return 0;
+    }
+    // fmemopen only reads the buffer: the cast drops a const it never uses.
+    const FilePtr file(fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
+    if (!file) {
+        return -1;
+    }
+    ConvertStream(file.get());
     return 0;
 }

@@ -18,12 +18,14 @@ enum ResStringId : int {
     IDS_CONFIRM_RUN = 109,
     IDS_SAVE_ALL_REPLACE = 110,
     IDS_SAVE_ALL_TITLE = 111,
+    IDS_NO_TNEF_PART = 112,
+    IDS_MAIL_REFUSED = 113,
     IDS_PRINT_FAILED = 61702,
 };
 
 inline constexpr ResString kStringTable[] = {
     { IDS_ABOUTBOX, "&About..." },
-    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|All Files (*.*)|*.*||\n" },
+    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|E-mail messages (*.eml)|*.eml|All Files (*.*)|*.*||\n" },
     { IDS_COLUMN_FILENAME, "Filename" },
     { IDS_COLUMN_FILESIZE, "File size" },
     { IDS_SAVE_FILTER, "All Files (*.*)|*.*||\n" },
@@ -34,5 +36,9 @@ inline constexpr ResString kStringTable[] = {
         "\"%1\" is of the type \"%2\", which can run programs on this computer.\n\nOpen it anyway?" },
     { IDS_SAVE_ALL_REPLACE, "\"%1\" already exists.\nDo you want to replace it?" },
     { IDS_SAVE_ALL_TITLE, "Save all files in" },
+    { IDS_NO_TNEF_PART, "This e-mail has no winmail.dat (TNEF) attachment." },
+    { IDS_MAIL_REFUSED,
+        "This e-mail has too many parts, or parts nested too deeply, to be read safely. Nothing was "
+        "opened." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

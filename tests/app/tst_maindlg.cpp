@@ -4,6 +4,7 @@
 #include "filelist.h"
 #include "maindlg.h"
 #include "messagebox.h"
+#include "mimewriter.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
@@ -179,6 +180,41 @@ private slots:
         QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "generpts.src"));
     }
 
+    void loadsEveryTnefPartOfAnEmail()
+    {
+        const auto tnef = [](const char* name) {
+            tnef_fixture::Message message;
+            message.Subject("Part");
+            message.AddAttachment().Title(name).Data({ 'x' });
+            return message.Bytes();
+        };
+        const std::string withParts = mime_fixture::Write(mime_fixture::Multipart("mixed",
+            { mime_fixture::Text("See attached."),
+                mime_fixture::Leaf(tnef("second.txt"), "application", "ms-tnef",
+                    mime_fixture::Encoding::Base64, "winmail.dat"),
+                mime_fixture::Leaf(tnef("first.txt"), "application", "vnd.ms-tnef",
+                    mime_fixture::Encoding::QuotedPrintable) }));
+        const QString path = m_env.Temp() + "/forwarded.eml";
+        WriteFile(path, QByteArray::fromStdString(withParts));
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "first.txt", "second.txt" }));
+        QCOMPARE(m_env.LoadFolders().size(), 1);
+
+        // An e-mail without any says so.
+        const QString none = m_env.Temp() + "/plain.eml";
+        WriteFile(none,
+            QByteArray::fromStdString(
+                mime_fixture::Write(mime_fixture::Multipart("mixed", { mime_fixture::Text("Hi.") }))));
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnDropFiles({ QUrl::fromLocalFile(none) });
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("This e-mail has no winmail.dat (TNEF) attachment."));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+    }
+
     void showsSortedRowsAndFormattedBody()
     {
         tnef_fixture::Message message;
@@ -318,7 +354,7 @@ private slots:
         QCOMPARE(shown[0].title, QString("Tarnwick"));
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
         QCOMPARE(FileDialog::lastRequest().filter,
-            QString("Winmail Files(*.dat);;All Files (*)"));
+            QString("Winmail Files(*.dat);;E-mail messages (*.eml);;All Files (*)"));
         QCOMPARE(dialog.m_strFileName, m_env.Temp() + "/no such file.dat");
         // The previous rows stay; their files went with the clean-up.
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
