@@ -13,6 +13,7 @@ packages=(
     poppler-utils xvfb xauth shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
     fonts-dejavu-core
     unrtf
+    appstream dpkg-dev file
 )
 
 missing=()
