@@ -213,6 +213,19 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QString("This e-mail has no winmail.dat (TNEF) attachment."));
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
+
+        // One nested too deeply is refused with its own message.
+        QByteArray deep = "From: alex@example.org\nMIME-Version: 1.0\n";
+        for (int i = 0; i < 1000; ++i) {
+            deep += "Content-Type: message/rfc822\n\nFrom: alex@example.org\n";
+        }
+        const QString refused = m_env.Temp() + "/deep.eml";
+        WriteFile(refused, deep + "Content-Type: text/plain\n\nx\n");
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnDropFiles({ QUrl::fromLocalFile(refused) });
+        const QList<MessageBox::Shown> refusal = MessageBox::takeShown();
+        QCOMPARE(refusal.size(), 1);
+        QVERIFY2(refusal[0].text.startsWith("This e-mail has too many parts"), qPrintable(refusal[0].text));
     }
 
     void showsSortedRowsAndFormattedBody()
