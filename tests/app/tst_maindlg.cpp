@@ -114,14 +114,20 @@ private slots:
     {
         MessageBox::takeShown();
         MessageBox::setFailUnanswered(true);
+        FileDialog::setFailUnanswered(true);
     }
-    // A box no test answered was never shown; the test that raised it fails here.
+    // A box or file dialog no test answered was never shown; the test that raised it fails here.
     void cleanup()
     {
         const QList<MessageBox::Shown> unanswered = MessageBox::takeUnanswered();
+        const QList<FileDialog::Request> unansweredDialogs = FileDialog::takeUnanswered();
         MessageBox::setFailUnanswered(false);
+        FileDialog::setFailUnanswered(false);
         if (!unanswered.isEmpty()) {
             QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + unanswered.first().text));
+        }
+        if (!unansweredDialogs.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("unexpected file dialog: ") + unansweredDialogs.first().filter));
         }
     }
 
