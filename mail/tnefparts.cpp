@@ -239,9 +239,15 @@ void NoteNestingOverflow(gint64, GMimeParserWarning warning, const gchar*, gpoin
 MailScan FindTnefParts(const char* path)
 {
     MailScan scan;
-    FileDescriptor file(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
+    // Only a regular file is looked into: a pipe or device would lose what was read here, and is
+    // left to the TNEF reader untouched, as before.
     struct stat info;
-    if (file.get() < 0 || fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (path != nullptr && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        scan.result = MailScanResult::NotMessage;
+        return scan;
+    }
+    FileDescriptor file(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return scan;
     }
     std::array<char, 1024> head {};

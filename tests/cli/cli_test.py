@@ -158,6 +158,16 @@ class CommandLineTest(TempFolderTest):
         self.assertTrue(set(os.listdir(alone)) <= written)
         self.assertEqual(len(written), 2 * len(os.listdir(alone)))
 
+    def test_piped_stream_is_read_whole(self):
+        with open(SAMPLE, "rb") as f:
+            tnef = f.read()
+        alone = self.tmp() + "/"
+        expected = run("-o", alone, SAMPLE).stdout
+        self.assertTrue(expected)
+        out = self.tmp() + "/"
+        piped = subprocess.run([EXTRACT, "-o", out, "/dev/stdin"], input=tnef, capture_output=True)
+        self.assertEqual((piped.returncode, piped.stdout), (0, expected.replace(alone.encode(), out.encode())))
+
     def test_email_without_tnef_part_or_too_deep_exits_1(self):
         plain = self.write_mail((b"%PDF-1.4", "application/pdf", "a.pdf", "base64"))
         deep = os.path.join(self.tmp(), "deep.eml")

@@ -232,6 +232,8 @@ TEST(MailInput, FilesThatAreNoEmailAreLeftToTheTnefReader)
         const std::string path = temp.Write("input", c.bytes);
         EXPECT_EQ(FindTnefParts(path.c_str()).result, MailScanResult::NotMessage) << c.name;
     }
+    // A device or pipe is not read here: what was read would be lost to the TNEF reader.
+    EXPECT_EQ(FindTnefParts("/dev/null").result, MailScanResult::NotMessage);
     EXPECT_EQ(FindTnefParts(temp.Output().c_str()).result, MailScanResult::CannotOpen);
     EXPECT_EQ(FindTnefParts("/nonexistent/message.eml").result, MailScanResult::CannotOpen);
 
