@@ -8,5 +8,6 @@ dir=${1:-$root/build}
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$dir"
 cd "$dir"
+rm -f tarnwick_*.deb
 cpack -G DEB >/dev/null
 ls "$PWD"/tarnwick_*.deb
