@@ -1,4 +1,4 @@
-// The About box; the home page and e-mail address come from the build's settings.
+// The About box; the version, home page and e-mail address come from the build's settings.
 #include "aboutdlg.h"
 
 #include "linklabel.h"
@@ -11,6 +11,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CAboutDlg>())
 {
     m_ui->setupUi(this);
+    m_ui->versionLabel->setText(QStringLiteral("Tarnwick V" TARNWICK_VERSION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(size());
 

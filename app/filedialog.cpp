@@ -3,10 +3,16 @@
 
 std::optional<QString> FileDialog::s_nextFileName;
 FileDialog::Request FileDialog::s_lastRequest;
+bool FileDialog::s_failUnanswered = false;
+QList<FileDialog::Request> FileDialog::s_unanswered;
 
 std::optional<QString> FileDialog::takeNext(const Request& request)
 {
     if (!s_nextFileName) {
+        if (s_failUnanswered) {
+            s_unanswered.append(request);
+            return QString();
+        }
         return std::nullopt;
     }
     s_lastRequest = request;
@@ -52,4 +58,14 @@ void FileDialog::setNextFileName(const QString& fileName)
 FileDialog::Request FileDialog::lastRequest()
 {
     return s_lastRequest;
+}
+
+void FileDialog::setFailUnanswered(bool on)
+{
+    s_failUnanswered = on;
+}
+
+QList<FileDialog::Request> FileDialog::takeUnanswered()
+{
+    return std::exchange(s_unanswered, {});
 }

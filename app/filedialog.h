@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -23,10 +24,16 @@ public:
     static void setNextFileName(const QString& fileName);
     // Tests: what the last dialog answered through setNextFileName was asked with.
     static Request lastRequest();
+    // Tests: while on, a dialog with no answer set is not shown either but recorded and cancelled,
+    // so that a test that did not expect it fails at once instead of waiting on a modal loop.
+    static void setFailUnanswered(bool on);
+    static QList<Request> takeUnanswered();
 
 private:
     static std::optional<QString> takeNext(const Request& request);
 
     static std::optional<QString> s_nextFileName;
     static Request s_lastRequest;
+    static bool s_failUnanswered;
+    static QList<Request> s_unanswered;
 };

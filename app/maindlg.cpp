@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "filedialog.h"
 #include "filelist.h"
+#include "mailinput.h"
 #include "messagebox.h"
 #include "platform/association.h"
 #include "platform/tempfolder.h"
@@ -78,6 +79,19 @@ void ShowWriteFailures(QWidget* parent)
         LoadResString(IDS_WRITE_FAILED).arg(lines.join(QLatin1Char('\n'))));
 }
 
+// What the window says when a load gives `status` (a MailInputStatus) instead of files.
+int LoadFailureText(int status)
+{
+    switch (status) {
+    case kInputNoTnefPart:
+        return IDS_NO_TNEF_PART;
+    case kInputRefused:
+        return IDS_MAIL_REFUSED;
+    default:
+        return IDS_NOT_TNEF;
+    }
+}
+
 } // namespace
 
 CMainDlg::CMainDlg(QWidget* parent)
@@ -85,7 +99,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
     , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert(ConvertTnefFile)
+    , m_convert(ConvertTnefOrMailFile)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -181,9 +195,10 @@ int CMainDlg::LoadTnefFile()
     m_szOutputFolder = folder;
 
     std::optional<BusyCursor> busy(std::in_place);
-    if (m_convert(path.constData(), 1, m_szOutputFolder.constData()) != 0) {
+    if (const int status = m_convert(path.constData(), 1, m_szOutputFolder.constData()); status != 0) {
         busy.reset();
-        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(IDS_NOT_TNEF));
+        MessageBox::show(
+            this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(LoadFailureText(status)));
         return 0;
     }
 

@@ -23,7 +23,8 @@ class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened.
+    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened, or
+    // another MailInputStatus for an e-mail without TNEF parts or one refused.
     using Converter = std::function<int(const char*, int, const char*)>;
 
     explicit CMainDlg(QWidget* parent = nullptr);

@@ -3,6 +3,8 @@
 
 QMessageBox::StandardButton MessageBox::s_nextAnswer = QMessageBox::NoButton;
 QList<MessageBox::Shown> MessageBox::s_shown;
+bool MessageBox::s_failUnanswered = false;
+QList<MessageBox::Shown> MessageBox::s_unanswered;
 
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
@@ -12,6 +14,10 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
         s_nextAnswer = QMessageBox::NoButton;
         s_shown.append({ title, text, icon });
         return answer;
+    }
+    if (s_failUnanswered) {
+        s_unanswered.append({ title, text, icon });
+        return QMessageBox::NoButton;
     }
     QMessageBox box(icon, title, text, buttons, parent);
     box.setObjectName(QStringLiteral("messageBox"));
@@ -29,4 +35,14 @@ void MessageBox::setNextAnswer(QMessageBox::StandardButton button)
 QList<MessageBox::Shown> MessageBox::takeShown()
 {
     return std::exchange(s_shown, {});
+}
+
+void MessageBox::setFailUnanswered(bool on)
+{
+    s_failUnanswered = on;
+}
+
+QList<MessageBox::Shown> MessageBox::takeUnanswered()
+{
+    return std::exchange(s_unanswered, {});
 }

@@ -22,8 +22,14 @@ public:
     static void setNextAnswer(QMessageBox::StandardButton button);
     // Tests: the boxes answered through setNextAnswer, oldest first.
     static QList<Shown> takeShown();
+    // Tests: while on, a box with no answer set is not shown either but recorded and answered with
+    // NoButton, so that a test that did not expect it fails at once instead of waiting on a modal loop.
+    static void setFailUnanswered(bool on);
+    static QList<Shown> takeUnanswered();
 
 private:
     static QMessageBox::StandardButton s_nextAnswer;
     static QList<Shown> s_shown;
+    static bool s_failUnanswered;
+    static QList<Shown> s_unanswered;
 };

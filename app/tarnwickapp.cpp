@@ -9,7 +9,7 @@ CTarnwickApp::CTarnwickApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarnwick"));
-    setApplicationVersion(QStringLiteral("1.2"));
+    setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     setDesktopFileName(QStringLiteral("tarnwick"));
 }
 

@@ -1,4 +1,5 @@
-// tarnwick-extract: writes what a TNEF file carries into a folder and lists the files it produced.
+// tarnwick-extract: writes what a TNEF file (or the TNEF parts of an e-mail) carries into a folder and
+// lists the files it produced.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "convert.h"
+#include "mailinput.h"
 
 namespace {
 
@@ -23,7 +25,9 @@ const char* const kUsage = "Usage: tarnwick-extract [-o DIR] [--list-only] FILE\
 const char* const kHelp
     = "Writes the files that a TNEF stream (winmail.dat) carries into a folder: attached files, RTF\n"
       "message bodies, and contacts, events and tasks as vCard and iCalendar files; TNEF streams\n"
-      "nested inside are followed. Prints one line per produced file, most recent first:\n"
+      "nested inside are followed. FILE may also be an e-mail (.eml, or a message saved by a mail\n"
+      "client): each of its TNEF parts is converted, in order, into the same folder.\n"
+      "Prints one line per produced file, most recent first:\n"
       "its kind (body or file), its size in bytes and its full path, separated by tabs.\n"
       "\n"
       "  -o, --output DIR  write into DIR (created if missing; default: the current folder)\n"
@@ -34,8 +38,9 @@ const char* const kHelp
       "Each file that could not be written is named on standard error and not listed; nothing of it\n"
       "is left in the folder.\n"
       "\n"
-      "Exit status: 0 when the file was converted, 1 when it could not be opened, 2 for a usage error,\n"
-      "3 when it was converted but some file could not be written.\n";
+      "Exit status: 0 when the file was converted, 1 when it could not be opened or is an e-mail\n"
+      "without TNEF parts (or too complex to read safely), 2 for a usage error, 3 when it was\n"
+      "converted but some file could not be written.\n";
 
 struct Options {
     std::string outputFolder;
@@ -136,7 +141,14 @@ int main(int argc, char** argv)
     }
     close(devNull);
 
-    if (ConvertTnefFile(options.file.c_str(), options.listOnly ? 0 : 1, folder.c_str()) != 0) {
+    const int status = ConvertTnefOrMailFile(options.file.c_str(), options.listOnly ? 0 : 1, folder.c_str());
+    if (status == kInputNoTnefPart || status == kInputRefused) {
+        std::fprintf(stderr, "tarnwick-extract: %s: %s\n", options.file.c_str(),
+            status == kInputNoTnefPart ? "the e-mail has no TNEF (winmail.dat) attachment"
+                                       : "refused: the e-mail has too many parts or parts nested too deeply");
+        return kExitCannotOpen;
+    }
+    if (status != kInputConverted) {
         const int fd = open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
         const char* reason = fd < 0 ? std::strerror(errno) : "Is a directory";
         if (fd >= 0) {

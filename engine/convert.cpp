@@ -91,20 +91,43 @@ void ProcessTnefMessage(TNEFStruct& message, int depth)
     ProcessAttachments(message, depth);
 }
 
-int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
+namespace {
+
+// Processes one decoded stream's message tree; the output-file list grows.
+void ConvertStream(TnefRecord message)
+{
+    g_bodyCounter = 0;
+    ProcessTnefMessage(message.Get());
+}
+
+void SetRun(int writeSwitch, const char* outputFolder)
 {
     g_writeSwitch = writeSwitch;
     g_outputFolder = (outputFolder && outputFolder[0] != '\0') ? outputFolder : nullptr;
-    ReleaseOutputFiles();
-    g_bodyCounter = 0;
+}
 
+} // namespace
+
+int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
+{
+    SetRun(writeSwitch, outputFolder);
+    ReleaseOutputFiles();
     const FilePtr file = path ? OpenForReading(path) : nullptr;
     if (!file) {
         return -1;
     }
     // Whatever the stream holds, the record holds what could be decoded: process that part like any
     // damaged stream.
-    TnefRecord message = TnefRecord::DecodeFile(file.get());
-    ProcessTnefMessage(message.Get());
+    ConvertStream(TnefRecord::DecodeFile(file.get()));
+    return 0;
+}
+
+int AddTnefBytes(const std::uint8_t* data, std::size_t size, int writeSwitch, const char* outputFolder)
+{
+    SetRun(writeSwitch, outputFolder);
+    if (size == 0) {
+        return 0;
+    }
+    ConvertStream(TnefRecord::DecodeMemory(ByteSpan(data, size)));
     return 0;
 }

@@ -1,7 +1,11 @@
 // Runs a fuzz target's entry over kept inputs (files, or every file of a folder), so that inputs
-// that once crashed stay tests in builds without libFuzzer.
+// that once crashed stay tests in builds without libFuzzer. "--samples DIR" names the real samples,
+// which live outside the repository: TARNWICK_CORPUS_DIR overrides DIR, and without them the run
+// ends with CTest's skip code.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+constexpr int kSkipped = 77;
 
 int RunFile(const std::filesystem::path& path)
 {
@@ -30,7 +36,17 @@ int main(int argc, char** argv)
     int failures = 0;
     int count = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path arg(argv[i]);
+        std::filesystem::path arg(argv[i]);
+        if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
+            const char* overridden = std::getenv("TARNWICK_CORPUS_DIR");
+            ++i;
+            arg = overridden != nullptr && overridden[0] != '\0' ? overridden : argv[i];
+            if (!std::filesystem::is_directory(arg)) {
+                std::printf("skipped: no samples at '%s' (set TARNWICK_CORPUS_DIR or the CMake setting)\n",
+                    arg.c_str());
+                return kSkipped;
+            }
+        }
         if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(arg)) {
                 if (entry.is_regular_file()) {

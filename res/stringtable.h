@@ -20,12 +20,14 @@ enum ResStringId : int {
     IDS_SAVE_ALL_TITLE = 111,
     IDS_WRITE_FAILED = 112,
     IDS_WRITE_FAILED_MORE = 113,
+    IDS_NO_TNEF_PART = 114,
+    IDS_MAIL_REFUSED = 115,
     IDS_PRINT_FAILED = 61702,
 };
 
 inline constexpr ResString kStringTable[] = {
     { IDS_ABOUTBOX, "&About..." },
-    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|All Files (*.*)|*.*||\n" },
+    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|E-mail messages (*.eml)|*.eml|All Files (*.*)|*.*||\n" },
     { IDS_COLUMN_FILENAME, "Filename" },
     { IDS_COLUMN_FILESIZE, "File size" },
     { IDS_SAVE_FILTER, "All Files (*.*)|*.*||\n" },
@@ -38,5 +40,9 @@ inline constexpr ResString kStringTable[] = {
     { IDS_SAVE_ALL_TITLE, "Save all files in" },
     { IDS_WRITE_FAILED, "These files of the message could not be extracted:\n\n%1" },
     { IDS_WRITE_FAILED_MORE, "... and %1 more." },
+    { IDS_NO_TNEF_PART, "This e-mail has no winmail.dat (TNEF) attachment." },
+    { IDS_MAIL_REFUSED,
+        "This e-mail has too many parts, or parts nested too deeply, to be read safely. Nothing was "
+        "opened." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git python3 time
-    libytnef0-dev
+    libytnef0-dev libgmime-3.0-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev
     libical-dev
@@ -13,6 +13,7 @@ packages=(
     poppler-utils xvfb xauth shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
     fonts-dejavu-core
     unrtf
+    appstream dpkg-dev file
 )
 
 missing=()

@@ -29,6 +29,7 @@ bool WriteIfChanged(const QString& path, const QByteArray& content)
     return file.commit();
 }
 
+// E-mails (message/rfc822) are listed as openable, for their TNEF parts, but never made the default.
 QByteArray DesktopEntry(const QString& programPath)
 {
     QString text = QStringLiteral("[Desktop Entry]\n"
@@ -39,7 +40,7 @@ QByteArray DesktopEntry(const QString& programPath)
                                   "Exec=%1\n"
                                   "Icon=tarnwick\n"
                                   "Terminal=false\n"
-                                  "MimeType=%2;\n"
+                                  "MimeType=%2;message/rfc822;\n"
                                   "Categories=Office;Viewer;\n")
                        .arg(DesktopExecLine(programPath), QLatin1String(kTnefMimeType));
     return text.toUtf8();

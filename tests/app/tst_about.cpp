@@ -44,7 +44,7 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.windowTitle(), QString("About Tarnwick"));
-        QCOMPARE(about.findChild<QLabel*>("versionLabel")->text(), QString("Tarnwick V1.2"));
+        QCOMPARE(about.findChild<QLabel*>("versionLabel")->text(), QString("Tarnwick V" TARNWICK_VERSION));
         QPushButton* close = about.findChild<QPushButton*>("closeButton");
         QCOMPARE(close->text(), QString("Close"));
         QVERIFY(close->isDefault());

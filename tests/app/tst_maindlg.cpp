@@ -4,6 +4,7 @@
 #include "filelist.h"
 #include "maindlg.h"
 #include "messagebox.h"
+#include "mimewriter.h"
 #include "producedfile.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
@@ -32,10 +33,19 @@
 
 namespace {
 
+// A real sample: under TARNWICK_CORPUS_DIR from the environment, else the folder the build was set up with.
 QString CorpusFile(const char* name)
 {
-    return QStringLiteral(TARNWICK_CORPUS_DIR "/") + QLatin1String(name);
+    const QString overridden = qEnvironmentVariable("TARNWICK_CORPUS_DIR");
+    const QString folder = overridden.isEmpty() ? QStringLiteral(TARNWICK_CORPUS_DIR) : overridden;
+    return folder + QLatin1Char('/') + QLatin1String(name);
 }
+
+// The samples live outside the repository: a test that loads one is skipped, with the reason, without it.
+#define SKIP_UNLESS_EXISTS(path)                                                                             \
+    if (!QFileInfo::exists(path)) {                                                                          \
+        QSKIP(qPrintable(QStringLiteral("sample missing: %1 (set TARNWICK_CORPUS_DIR)").arg(path)));         \
+    }
 
 QTreeWidget* FileList(CMainDlg& dialog)
 {
@@ -106,7 +116,26 @@ class MainDlgTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { MessageBox::takeShown(); }
+    void init()
+    {
+        MessageBox::takeShown();
+        MessageBox::setFailUnanswered(true);
+        FileDialog::setFailUnanswered(true);
+    }
+    // A box or file dialog no test answered was never shown; the test that raised it fails here.
+    void cleanup()
+    {
+        const QList<MessageBox::Shown> unanswered = MessageBox::takeUnanswered();
+        const QList<FileDialog::Request> unansweredDialogs = FileDialog::takeUnanswered();
+        MessageBox::setFailUnanswered(false);
+        FileDialog::setFailUnanswered(false);
+        if (!unanswered.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + unanswered.first().text));
+        }
+        if (!unansweredDialogs.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("unexpected file dialog: ") + unansweredDialogs.first().filter));
+        }
+    }
 
     void commandLine_data()
     {
@@ -151,6 +180,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/missing-filenames.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(dialog.findChild<QLineEdit*>("editFileName")->text(), dialog.m_strFileName);
         QCOMPARE(Column(dialog, 0),
@@ -160,6 +190,54 @@ private slots:
         QVERIFY(!BodyText(dialog).trimmed().isEmpty());
         QCOMPARE(m_env.LoadFolders().size(), 1);
         QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "generpts.src"));
+    }
+
+    void loadsEveryTnefPartOfAnEmail()
+    {
+        const auto tnef = [](const char* name) {
+            tnef_fixture::Message message;
+            message.Subject("Part");
+            message.AddAttachment().Title(name).Data({ 'x' });
+            return message.Bytes();
+        };
+        const std::string withParts = mime_fixture::Write(mime_fixture::Multipart("mixed",
+            { mime_fixture::Text("See attached."),
+                mime_fixture::Leaf(tnef("second.txt"), "application", "ms-tnef",
+                    mime_fixture::Encoding::Base64, "winmail.dat"),
+                mime_fixture::Leaf(tnef("first.txt"), "application", "vnd.ms-tnef",
+                    mime_fixture::Encoding::QuotedPrintable) }));
+        const QString path = m_env.Temp() + "/forwarded.eml";
+        WriteFile(path, QByteArray::fromStdString(withParts));
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "first.txt", "second.txt" }));
+        QCOMPARE(m_env.LoadFolders().size(), 1);
+
+        // An e-mail without any says so.
+        const QString none = m_env.Temp() + "/plain.eml";
+        WriteFile(none,
+            QByteArray::fromStdString(
+                mime_fixture::Write(mime_fixture::Multipart("mixed", { mime_fixture::Text("Hi.") }))));
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnDropFiles({ QUrl::fromLocalFile(none) });
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("This e-mail has no winmail.dat (TNEF) attachment."));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+
+        // One nested too deeply is refused with its own message.
+        QByteArray deep = "From: alex@example.org\nMIME-Version: 1.0\n";
+        for (int i = 0; i < 1000; ++i) {
+            deep += "Content-Type: message/rfc822\n\nFrom: alex@example.org\n";
+        }
+        const QString refused = m_env.Temp() + "/deep.eml";
+        WriteFile(refused, deep + "Content-Type: text/plain\n\nx\n");
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnDropFiles({ QUrl::fromLocalFile(refused) });
+        const QList<MessageBox::Shown> refusal = MessageBox::takeShown();
+        QCOMPARE(refusal.size(), 1);
+        QVERIFY2(refusal[0].text.startsWith("This e-mail has too many parts"), qPrintable(refusal[0].text));
     }
 
     void showsSortedRowsAndFormattedBody()
@@ -187,6 +265,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/rtf.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
         const QString body = BodyText(dialog);
@@ -287,6 +366,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
 
@@ -298,7 +378,8 @@ private slots:
         QCOMPARE(shown[0].text, QString("The file format isn't winmail.dat(MS-TNEF)! "));
         QCOMPARE(shown[0].title, QString("Tarnwick"));
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
-        QCOMPARE(FileDialog::lastRequest().filter, QString("Winmail Files(*.dat);;All Files (*)"));
+        QCOMPARE(FileDialog::lastRequest().filter,
+            QString("Winmail Files(*.dat);;E-mail messages (*.eml);;All Files (*)"));
         QCOMPARE(dialog.m_strFileName, m_env.Temp() + "/no such file.dat");
         // The previous rows stay; their files went with the clean-up.
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
@@ -418,6 +499,7 @@ private slots:
     {
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
+        SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         const QString first = QFile::decodeName(dialog.OutputFolder());
         QVERIFY(QFileInfo::exists(first + "README"));

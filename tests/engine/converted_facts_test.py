@@ -9,8 +9,10 @@ import subprocess
 import tempfile
 import unittest
 
+import corpuslocation
+
 EXTRACT = os.environ["TARNWICK_EXTRACT"]
-CORPUS = os.environ["TARNWICK_CORPUS_DIR"]
+CORPUS = corpuslocation.exit_unless_present()
 
 
 def latin1(text):

@@ -18,8 +18,8 @@ gtest_discover_tests(engine_writer_tests)
 # The converted files of the real samples against the facts of their manifest.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME converted_facts_test COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/converted_facts_test.py)
-set_tests_properties(converted_facts_test PROPERTIES ENVIRONMENT
-    "TARNWICK_EXTRACT=$<TARGET_FILE:tarnwick-extract>;TARNWICK_CORPUS_DIR=${TARNWICK_CORPUS_DIR}")
+set_tests_properties(converted_facts_test PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
+    "TARNWICK_EXTRACT=$<TARGET_FILE:tarnwick-extract>;TARNWICK_CONFIGURED_CORPUS_DIR=${TARNWICK_CORPUS_DIR};PYTHONPATH=${PROJECT_SOURCE_DIR}/tests")
 
 # Writes the fuzzer's seed streams for these writers (fuzz/engine/seeds/): make-writer-seeds FOLDER.
 add_executable(make-writer-seeds ${CMAKE_CURRENT_LIST_DIR}/make_writer_seeds.cpp)

@@ -18,6 +18,13 @@
 
 namespace {
 
+// The real samples: TARNWICK_CORPUS_DIR from the environment, else the folder the build was set up with.
+std::filesystem::path CorpusDir()
+{
+    const char* overridden = std::getenv("TARNWICK_CORPUS_DIR");
+    return overridden != nullptr && overridden[0] != '\0' ? overridden : TARNWICK_CORPUS_DIR;
+}
+
 // The decompressed PR_RTF_COMPRESSED body of a sample, or nothing when it has none.
 QByteArray BodyOf(const std::filesystem::path& path)
 {
@@ -50,7 +57,7 @@ class Corpus : public ::testing::TestWithParam<CorpusCase> { };
 TEST_P(Corpus, BodyTextIsCompleteAndInOrder)
 {
     const CorpusCase& c = GetParam();
-    const std::filesystem::path path = std::filesystem::path(TARNWICK_CORPUS_DIR) / c.sample;
+    const std::filesystem::path path = CorpusDir() / c.sample;
     if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "sample not found: " << path;
     }
@@ -117,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, Corpus, ::testing::ValuesIn(kCorpusCases), [](
 
 TEST(Corpus, HtmlBodyLinkKeepsItsTarget)
 {
-    const std::filesystem::path path
-        = std::filesystem::path(TARNWICK_CORPUS_DIR) / "tnef/multi-value-attribute.tnef";
+    const std::filesystem::path path = CorpusDir() / "tnef/multi-value-attribute.tnef";
     if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "sample not found: " << path;
     }

@@ -1,0 +1,315 @@
+// Finds and decodes the TNEF parts of an e-mail with GMime, within caps on parts, depth and size.
+#include "tnefparts.h"
+
+#include <gmime/gmime.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kTnefSignature { 0x78, 0x9f, 0x3e, 0x22 };
+// A file that starts like a header but has none of these is not taken for an e-mail.
+constexpr const char* kMessageHeaders[] = { "From", "To", "Subject", "Date", "Message-ID", "MIME-Version",
+    "Content-Type", "Received", "Return-Path" };
+// Lines that open a part ("--boundary") or an mbox message ("From "): more than this many cannot
+// stay within kMaxMimeParts, and GMime is not asked to build them all.
+constexpr std::size_t kMaxOpeningLines = 2 * kMaxMimeParts;
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct ParserOptionsFree {
+    void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void InitGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+// The first line, up to a bound; a header line or an mbox "From " line starts every e-mail.
+enum class Start { Other, Header, Mbox };
+
+Start StartOf(std::string_view head)
+{
+    if (head.size() >= kTnefSignature.size()
+        && std::memcmp(head.data(), kTnefSignature.data(), kTnefSignature.size()) == 0) {
+        return Start::Other;
+    }
+    if (head.starts_with("From ")) {
+        return Start::Mbox;
+    }
+    // A header field name (printable ASCII but ':'), optional blanks, then ':'.
+    std::size_t i = 0;
+    while (i < head.size() && head[i] > ' ' && head[i] < 127 && head[i] != ':') {
+        ++i;
+    }
+    if (i == 0) {
+        return Start::Other;
+    }
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) {
+        ++i;
+    }
+    return i < head.size() && head[i] == ':' ? Start::Header : Start::Other;
+}
+
+// Counts the lines that begin with "--" or "From " in one pass over the file, stopping past the cap.
+bool WithinOpeningLineCap(int fd)
+{
+    std::array<char, 65536> buffer;
+    std::array<char, 5> lineStart;
+    std::size_t column = 0;
+    std::size_t count = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return true;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[static_cast<std::size_t>(i)];
+            if (c == '\n') {
+                column = 0;
+                continue;
+            }
+            if (column >= lineStart.size()) {
+                continue;
+            }
+            lineStart[column++] = c;
+            const bool opening = (column == 2 && lineStart[0] == '-' && lineStart[1] == '-')
+                || (column == 5 && std::memcmp(lineStart.data(), "From ", 5) == 0);
+            if (opening && ++count > kMaxOpeningLines) {
+                return false;
+            }
+        }
+    }
+}
+
+bool HasMessageHeader(GMimeMessage* message)
+{
+    for (const char* name : kMessageHeaders) {
+        if (g_mime_object_get_header(GMIME_OBJECT(message), name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsTnefPart(GMimePart* part)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+    if (type != nullptr
+        && (g_mime_content_type_is_type(type, "application", "ms-tnef")
+            || g_mime_content_type_is_type(type, "application", "vnd.ms-tnef"))) {
+        return true;
+    }
+    const char* name = g_mime_part_get_filename(part);
+    return name != nullptr && g_ascii_strcasecmp(name, "winmail.dat") == 0;
+}
+
+// Decodes the part's content (base64, quoted-printable, uuencode or as is). No decoder makes more
+// bytes than it reads; a result that would is refused rather than trusted.
+bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    GMimeStream* raw = content != nullptr ? g_mime_data_wrapper_get_stream(content) : nullptr;
+    if (raw == nullptr) {
+        return true;
+    }
+    GMimeEncoding state;
+    g_mime_encoding_init_decode(&state, g_mime_data_wrapper_get_encoding(content));
+    if (g_mime_stream_reset(raw) != 0) {
+        return false;
+    }
+    std::array<char, 16384> in;
+    std::size_t encoded = 0;
+    for (;;) {
+        // A bounded stream reads -1 at its end rather than 0.
+        gssize n = g_mime_stream_eos(raw) ? 0 : g_mime_stream_read(raw, in.data(), in.size());
+        if (n < 0) {
+            if (!g_mime_stream_eos(raw)) {
+                return false;
+            }
+            n = 0;
+        }
+        const std::size_t read = static_cast<std::size_t>(n);
+        encoded += read;
+        const std::size_t at = out.size();
+        out.resize(at + g_mime_encoding_outlen(&state, read));
+        char* target = reinterpret_cast<char*>(out.data() + at);
+        const std::size_t made = n == 0 ? g_mime_encoding_flush(&state, in.data(), 0, target)
+                                        : g_mime_encoding_step(&state, in.data(), read, target);
+        out.resize(at + made);
+        if (out.size() > encoded) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+    }
+}
+
+struct Walk {
+    std::size_t parts = 0;
+    std::string prefix; // names the message of an mbox that holds several
+    std::vector<TnefPart>* found;
+};
+
+std::string ChildOrigin(const std::string& origin, int index)
+{
+    return (origin.empty() ? std::string() : origin + ".") + std::to_string(index + 1);
+}
+
+// Visits the tree depth-first in the message's order; false once a cap is passed.
+bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk)
+{
+    if (++walk.parts > kMaxMimeParts || depth > kMaxMimeDepth) {
+        return false;
+    }
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const int count = g_mime_multipart_get_count(multipart);
+        for (int i = 0; i < count; ++i) {
+            if (!Visit(g_mime_multipart_get_part(multipart, i), depth + 1, ChildOrigin(origin, i), walk)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (GMIME_IS_MESSAGE_PART(object)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
+        return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
+    }
+    if (GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object))) {
+        TnefPart part;
+        part.origin = walk.prefix + "part " + (origin.empty() ? std::string("1") : origin);
+        const char* name = g_mime_part_get_filename(GMIME_PART(object));
+        part.fileName = name != nullptr ? name : "";
+        // A part that cannot be decoded within its bound is passed over like a damaged stream.
+        if (DecodeContent(GMIME_PART(object), part.bytes)) {
+            walk.found->push_back(std::move(part));
+        }
+    }
+    return true;
+}
+
+void NoteNestingOverflow(gint64, GMimeParserWarning warning, const gchar*, gpointer overflow)
+{
+    if (warning == GMIME_CRIT_NESTING_OVERFLOW) {
+        *static_cast<bool*>(overflow) = true;
+    }
+}
+
+} // namespace
+
+MailScan FindTnefParts(const char* path)
+{
+    MailScan scan;
+    // Only a regular file is looked into: a pipe or device would lose what was read here, and is
+    // left to the TNEF reader untouched, as before.
+    struct stat info;
+    if (path != nullptr && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        scan.result = MailScanResult::NotMessage;
+        return scan;
+    }
+    FileDescriptor file(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return scan;
+    }
+    std::array<char, 1024> head {};
+    const ssize_t headSize = ::read(file.get(), head.data(), head.size());
+    const Start start = headSize > 0
+        ? StartOf(std::string_view(head.data(), static_cast<std::size_t>(headSize)))
+        : Start::Other;
+    scan.result = MailScanResult::NotMessage;
+    if (start == Start::Other) {
+        return scan;
+    }
+    if (!WithinOpeningLineCap(file.get())) {
+        scan.result = MailScanResult::TooComplex;
+        return scan;
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) {
+        scan.result = MailScanResult::CannotOpen;
+        return scan;
+    }
+
+    InitGMime();
+    // The stream takes a descriptor of its own and closes it.
+    const int streamFd = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
+    if (streamFd < 0) {
+        scan.result = MailScanResult::CannotOpen;
+        return scan;
+    }
+    GPtr<GMimeStream> stream(g_mime_stream_fs_new(streamFd));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), start == Start::Mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+    bool overflow = false;
+    std::unique_ptr<GMimeParserOptions, ParserOptionsFree> options(g_mime_parser_options_new());
+    g_mime_parser_options_set_warning_callback(options.get(), NoteNestingOverflow, &overflow);
+
+    Walk walk;
+    walk.found = &scan.parts;
+    bool anyMessage = false;
+    for (int index = 1; !g_mime_parser_eos(parser.get()); ++index) {
+        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
+        if (!message) {
+            break;
+        }
+        if (overflow) {
+            scan.parts.clear();
+            scan.result = MailScanResult::TooComplex;
+            return scan;
+        }
+        if (!HasMessageHeader(message.get())) {
+            continue;
+        }
+        anyMessage = true;
+        walk.prefix = start == Start::Mbox ? "message " + std::to_string(index) + ", " : std::string();
+        GMimeObject* body = g_mime_message_get_mime_part(message.get());
+        if (body != nullptr && !Visit(body, 1, std::string(), walk)) {
+            scan.parts.clear();
+            scan.result = MailScanResult::TooComplex;
+            return scan;
+        }
+        if (start != Start::Mbox) {
+            break;
+        }
+    }
+    scan.result = anyMessage ? MailScanResult::Message : MailScanResult::NotMessage;
+    return scan;
+}

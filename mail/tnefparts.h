@@ -1,0 +1,35 @@
+// The TNEF parts of a MIME message (an .eml file, a message saved by a mail client, or an mbox),
+// found and decoded with GMime.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A message from a stranger may hold any number of parts nested to any depth; these bound the work
+// and memory spent before anything is converted. Real mail stays far below both.
+constexpr std::size_t kMaxMimeParts = 10000; // parts of all messages of the file, nested ones included
+constexpr int kMaxMimeDepth = 64; // multiparts and attached messages inside each other
+
+struct TnefPart {
+    std::string origin; // where the part sat: its number in the message tree, e.g. "2.1"
+    std::string fileName; // the part's file name, empty when it has none
+    std::vector<std::uint8_t> bytes; // the decoded stream
+};
+
+enum class MailScanResult {
+    NotMessage, // a TNEF stream or anything else that is no e-mail
+    Message, // an e-mail; its TNEF parts (maybe none) are listed
+    TooComplex, // an e-mail over the caps on parts or depth
+    CannotOpen,
+};
+
+struct MailScan {
+    MailScanResult result = MailScanResult::CannotOpen;
+    std::vector<TnefPart> parts; // in the order the message holds them
+};
+
+// Whether the file at `path` is an e-mail and, if so, its TNEF parts: those typed application/ms-tnef
+// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too.
+MailScan FindTnefParts(const char* path);

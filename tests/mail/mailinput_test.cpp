@@ -1,0 +1,325 @@
+// E-mails as input: TNEF parts found in every place a message can hold them, converted in order into
+// one folder; messages without any; and messages over the caps on parts and nesting.
+#include "convert.h"
+#include "mailinput.h"
+#include "mimewriter.h"
+#include "tnefparts.h"
+#include "tnefwriter.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mime_fixture::AttachedMessage;
+using mime_fixture::Leaf;
+using mime_fixture::Multipart;
+using mime_fixture::Node;
+using mime_fixture::Text;
+
+// A TNEF stream carrying one file.
+std::vector<std::uint8_t> Tnef(const char* fileName, const char* content)
+{
+    tnef_fixture::Message message;
+    message.Subject("Carried");
+    const std::string text(content);
+    message.AddAttachment().Title(fileName).Data(tnef_fixture::ByteVector(text.begin(), text.end()));
+    return message.Bytes();
+}
+
+Node TnefLeaf(const char* fileName, const char* content,
+    mime_fixture::Encoding encoding = mime_fixture::Encoding::Base64, const char* subtype = "ms-tnef",
+    const char* partName = "winmail.dat")
+{
+    return Leaf(Tnef(fileName, content), "application", subtype, encoding, partName);
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "twmail.XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = m_path + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::string Output() const
+    {
+        const std::string folder = m_path + "/out/";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The listed files' names, oldest first, and their contents as the run left them.
+std::vector<std::string> ListedNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
+        names.insert(names.begin(), std::string(entry->path).substr(folder.size()));
+    }
+    return names;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct MailCase {
+    const char* name;
+    std::function<std::string()> message;
+    int status;
+    std::vector<std::string> listed; // oldest first: the message's order
+};
+
+void PrintTo(const MailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const MailCase kMailCases[] = {
+    { "base64_part",
+        [] {
+            return mime_fixture::Write(Multipart("mixed", { Text("See attached."), TnefLeaf("a.txt", "A") }));
+        },
+        kInputConverted, { "a.txt" } },
+    { "quoted_printable_vnd_type_without_name",
+        [] {
+            return mime_fixture::Write(Multipart("mixed",
+                { Text("x"),
+                    TnefLeaf(
+                        "a.txt", "A", mime_fixture::Encoding::QuotedPrintable, "vnd.ms-tnef", nullptr) }));
+        },
+        kInputConverted, { "a.txt" } },
+    { "named_winmail_dat_only",
+        [] {
+            return mime_fixture::Write(Multipart("mixed",
+                { Text("x"),
+                    Leaf(Tnef("a.txt", "A"), "application", "octet-stream", mime_fixture::Encoding::Base64,
+                        "WINMAIL.DAT") }));
+        },
+        kInputConverted, { "a.txt" } },
+    { "two_parts_in_order",
+        [] {
+            return mime_fixture::Write(
+                Multipart("mixed", { Text("x"), TnefLeaf("b.txt", "B"), TnefLeaf("a.txt", "A") }));
+        },
+        kInputConverted, { "b.txt", "a.txt" } },
+    { "same_name_in_two_parts",
+        [] {
+            return mime_fixture::Write(
+                Multipart("mixed", { TnefLeaf("a.txt", "first"), TnefLeaf("a.txt", "second") }));
+        },
+        kInputConverted, { "a.txt", "a (2).txt" } },
+    { "nested_multiparts",
+        [] {
+            return mime_fixture::Write(Multipart("mixed",
+                { Multipart(
+                      "alternative", { Text("plain"), Multipart("related", { TnefLeaf("a.txt", "A") }) }),
+                    TnefLeaf("b.txt", "B") }));
+        },
+        kInputConverted, { "a.txt", "b.txt" } },
+    { "inside_attached_message",
+        [] {
+            return mime_fixture::Write(Multipart("mixed",
+                { Text("Forwarding."),
+                    AttachedMessage(Multipart("mixed", { Text("x"), TnefLeaf("a.txt", "A") })) }));
+        },
+        kInputConverted, { "a.txt" } },
+    { "whole_message_is_the_part", [] { return mime_fixture::Write(TnefLeaf("a.txt", "A")); },
+        kInputConverted, { "a.txt" } },
+    { "mbox_of_two_messages",
+        [] {
+            return "From alex@example.org Mon Jan  1 00:00:00 2024\n"
+                + mime_fixture::Write(Multipart("mixed", { TnefLeaf("a.txt", "A") }))
+                + "\nFrom alex@example.org Mon Jan  1 00:00:01 2024\n"
+                + mime_fixture::Write(Multipart("mixed", { TnefLeaf("b.txt", "B") }));
+        },
+        kInputConverted, { "a.txt", "b.txt" } },
+    { "no_tnef_part",
+        [] {
+            return mime_fixture::Write(Multipart("mixed",
+                { Text("x"),
+                    Leaf({ '%', 'P', 'D', 'F' }, "application", "pdf", mime_fixture::Encoding::Base64,
+                        "a.pdf") }));
+        },
+        kInputNoTnefPart, {} },
+};
+
+class MailInput : public ::testing::TestWithParam<MailCase> { };
+
+TEST_P(MailInput, ConvertsEachTnefPartInOrderIntoOneFolder)
+{
+    const MailCase& c = GetParam();
+    TempFolder temp;
+    const std::string path = temp.Write("message.eml", c.message());
+    const std::string out = temp.Output();
+    EXPECT_EQ(ConvertTnefOrMailFile(path.c_str(), 1, out.c_str()), c.status);
+    EXPECT_EQ(ListedNames(out), c.listed);
+    for (const std::string& name : c.listed) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + name)) << name;
+    }
+    ReleaseOutputFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MailInput, ::testing::ValuesIn(kMailCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MailInput, PartsKeepTheirBytesAndTheirPlaceInTheTree)
+{
+    TempFolder temp;
+    const std::vector<std::uint8_t> a = Tnef("a.txt", "A");
+    const std::string path = temp.Write("message.eml",
+        mime_fixture::Write(Multipart("mixed",
+            { Text("x"),
+                AttachedMessage(Multipart("mixed",
+                    { Text("y"),
+                        Leaf(a, "application", "ms-tnef", mime_fixture::Encoding::QuotedPrintable,
+                            "winmail.dat") })),
+                Leaf(a, "application", "vnd.ms-tnef", mime_fixture::Encoding::Base64) })));
+    const MailScan scan = FindTnefParts(path.c_str());
+    ASSERT_EQ(scan.result, MailScanResult::Message);
+    ASSERT_EQ(scan.parts.size(), 2u);
+    EXPECT_EQ(scan.parts[0].origin, "part 2.2");
+    EXPECT_EQ(scan.parts[0].fileName, "winmail.dat");
+    EXPECT_EQ(scan.parts[1].origin, "part 3");
+    EXPECT_EQ(scan.parts[1].fileName, "");
+    for (const TnefPart& part : scan.parts) {
+        EXPECT_EQ(part.bytes, a) << part.origin;
+    }
+}
+
+TEST(MailInput, FilesThatAreNoEmailAreLeftToTheTnefReader)
+{
+    TempFolder temp;
+    const std::vector<std::uint8_t> tnef = Tnef("a.txt", "A");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "tnef stream", std::string(tnef.begin(), tnef.end()) },
+        { "plain text", "just some text\n" },
+        { "header-like line without a mail header", "Key: value\n\nbody\n" },
+        { "mbox-like line without a mail header", "From here on\nthere is text.\n" },
+        { "empty", "" },
+    };
+    for (const auto& c : cases) {
+        const std::string path = temp.Write("input", c.bytes);
+        EXPECT_EQ(FindTnefParts(path.c_str()).result, MailScanResult::NotMessage) << c.name;
+    }
+    // A device or pipe is not read here: what was read would be lost to the TNEF reader.
+    EXPECT_EQ(FindTnefParts("/dev/null").result, MailScanResult::NotMessage);
+    EXPECT_EQ(FindTnefParts(temp.Output().c_str()).result, MailScanResult::CannotOpen);
+    EXPECT_EQ(FindTnefParts("/nonexistent/message.eml").result, MailScanResult::CannotOpen);
+
+    // The TNEF stream still converts through the same entry.
+    const std::string out = temp.Output();
+    const std::string path = temp.Write("winmail.dat", std::string(tnef.begin(), tnef.end()));
+    EXPECT_EQ(ConvertTnefOrMailFile(path.c_str(), 1, out.c_str()), kInputConverted);
+    EXPECT_EQ(ListedNames(out), std::vector<std::string> { "a.txt" });
+    EXPECT_EQ(ReadFile(out + "a.txt"), "A");
+    ReleaseOutputFiles();
+}
+
+// Raw messages, written without GMime: the writer would take long to build what these hold.
+std::string Header(const std::string& contentType)
+{
+    return "From: alex@example.org\nMIME-Version: 1.0\nContent-Type: " + contentType + "\n\n";
+}
+
+std::string FlatMultipart(std::size_t parts)
+{
+    std::string text = Header("multipart/mixed; boundary=b");
+    for (std::size_t i = 0; i < parts; ++i) {
+        text += "--b\n\nx\n";
+    }
+    return text + "--b--\n";
+}
+
+// `levels` multiparts inside each other around a TNEF part.
+std::string NestedMultiparts(int levels, const std::string& tnefBase64)
+{
+    std::string text = "From: alex@example.org\nMIME-Version: 1.0\n";
+    for (int i = 0; i < levels; ++i) {
+        text += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n--b"
+            + std::to_string(i) + "\n";
+    }
+    text += "Content-Type: application/ms-tnef\nContent-Transfer-Encoding: base64\n\n" + tnefBase64 + "\n";
+    for (int i = levels - 1; i >= 0; --i) {
+        text += "--b" + std::to_string(i) + "--\n";
+    }
+    return text;
+}
+
+std::string NestedMessages(int levels)
+{
+    std::string text = "From: alex@example.org\nMIME-Version: 1.0\n";
+    for (int i = 0; i < levels; ++i) {
+        text += "Content-Type: message/rfc822\n\nFrom: alex@example.org\n";
+    }
+    return text + "Content-Type: text/plain\n\nx\n";
+}
+
+std::string Base64(const std::vector<std::uint8_t>& bytes)
+{
+    gchar* text = g_base64_encode(bytes.data(), bytes.size());
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+TEST(MailInput, MessagesOverTheCapsAreRefused)
+{
+    const std::string tnef = Base64(Tnef("a.txt", "A"));
+    // Parts count the multiparts too: one multipart and kMaxMimeParts - 1 leaves is the most.
+    const struct {
+        const char* name;
+        std::string message;
+        int status;
+    } cases[] = {
+        { "a million parts", FlatMultipart(1000000), kInputRefused },
+        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), kInputNoTnefPart },
+        { "parts one over the cap", FlatMultipart(kMaxMimeParts), kInputRefused },
+        { "1000 nested multiparts", NestedMultiparts(1000, tnef), kInputRefused },
+        { "1000 nested attached messages", NestedMessages(1000), kInputRefused },
+        { "depth at the cap", NestedMultiparts(kMaxMimeDepth - 1, tnef), kInputConverted },
+        { "depth one over the cap", NestedMultiparts(kMaxMimeDepth, tnef), kInputRefused },
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        const std::string path = temp.Write("message.eml", c.message);
+        const std::string out = temp.Output();
+        EXPECT_EQ(ConvertTnefOrMailFile(path.c_str(), 1, out.c_str()), c.status) << c.name;
+        if (c.status == kInputRefused) {
+            EXPECT_EQ(g_outputFiles, nullptr) << c.name;
+        }
+        ReleaseOutputFiles();
+    }
+}
+
+} // namespace
