@@ -1,9 +1,12 @@
 // The conversion run: decode a TNEF file and walk its message tree.
 #include "convert.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 #include "mapitags.h"
 #include "message.h"
@@ -118,7 +121,18 @@ int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
     }
     // Whatever the stream holds, the record holds what could be decoded: process that part like any
     // damaged stream.
-    ConvertStream(TnefRecord::DecodeFile(file.get()));
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+        ConvertStream(TnefRecord::DecodeFile(file.get()));
+        return 0;
+    }
+    // A pipe or device cannot go back to its start, which a second reader needs: take its bytes first.
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 65536> chunk;
+    for (std::size_t read; (read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
+    }
+    ConvertStream(TnefRecord::DecodeMemory(bytes));
     return 0;
 }
 

@@ -171,6 +171,17 @@ class CommandLineTest(TempFolderTest):
         out = self.tmp() + "/"
         piped = subprocess.run([EXTRACT, "-o", out, "/dev/stdin"], input=tnef, capture_output=True)
         self.assertEqual((piped.returncode, piped.stdout), (0, expected.replace(alone.encode(), out.encode())))
+        # A wrong checksum on the last attribute: read past it from a pipe as from a file.
+        damaged = tnef[:-1] + bytes([tnef[-1] ^ 0x5A])
+        path = os.path.join(self.tmp(), "damaged.tnef")
+        with open(path, "wb") as f:
+            f.write(damaged)
+        alone = self.tmp() + "/"
+        expected = run("-o", alone, path).stdout
+        self.assertEqual(len(expected.splitlines()), len(run("-o", self.tmp() + "/", SAMPLE).stdout.splitlines()))
+        out = self.tmp() + "/"
+        piped = subprocess.run([EXTRACT, "-o", out, "/dev/stdin"], input=damaged, capture_output=True)
+        self.assertEqual((piped.returncode, piped.stdout), (0, expected.replace(alone.encode(), out.encode())))
 
     def test_email_without_tnef_part_or_too_deep_exits_1(self):
         plain = self.write_mail((b"%PDF-1.4", "application/pdf", "a.pdf", "base64"))
