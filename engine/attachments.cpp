@@ -8,6 +8,7 @@
 #include "message.h"
 #include "naming.h"
 #include "outputfiles.h"
+#include "summaryscope.h"
 #include "textcodec.h"
 
 namespace {
@@ -124,6 +125,7 @@ void ProcessAttachments(TNEFStruct& message, int depth)
             continue;
         }
         RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(payload.size), kListedFile);
+        NoteAttachedFile(*attachment, path);
         if (g_writeSwitch == 1) {
             if (FilePtr file = CreateOutputFile(path)) {
                 std::fwrite(payload.data, 1, payload.size, file.get());

@@ -8,6 +8,7 @@
 #include "message.h"
 #include "naming.h"
 #include "rtfbody.h"
+#include "summaryscope.h"
 #include "textcodec.h"
 #include "writers.h"
 
@@ -87,6 +88,7 @@ FilePtr OpenForReading(const char* path)
 
 void ProcessTnefMessage(TNEFStruct& message, int depth)
 {
+    MessageSummaryScope summary(message, depth);
     const std::string_view messageClass = MessageClass(message);
     bool eventWritten = false;
     if (messageClass == "IPM.Contact") {
@@ -106,6 +108,7 @@ void ProcessTnefMessage(TNEFStruct& message, int depth)
     if (messageClass == "IPM.Microsoft Mail.Note") {
         WriteBody(message);
     }
+    summary.TakeBody(message);
 
     ProcessAttachments(message, depth);
 }

@@ -27,5 +27,5 @@ void RegisterOutputFile(const char* path, std::uint32_t size, int kind);
 // Whether a path equal to this one, ignoring ASCII case, is in the list.
 bool IsOutputFileRegistered(const char* path);
 
-// Releases every entry; g_outputFiles becomes null.
+// Releases every entry, and the message summaries of the run; g_outputFiles becomes null.
 void ReleaseOutputFiles();
