@@ -217,6 +217,35 @@ bool FindTextBody(const TNEFStruct& message, std::string& text)
     return true;
 }
 
+// The text of a subject value. When a stream has no subject attribute, libytnef makes the first
+// PR_SUBJECT or PR_CONVERSATION_TOPIC the subject and turns every zero byte of that value into '_',
+// its terminator included: a value with no zero byte left lost its terminator that way, and the '_'
+// it ends with goes.
+std::string_view SubjectBytes(const variableLength* value)
+{
+    const ByteSpan bytes = ValueBytes(value);
+    std::string_view text = ValueText(value);
+    if (!bytes.empty() && text.size() == bytes.size() && text.back() == '_') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The subject: PR_SUBJECT, else the subject attribute.
+std::string SubjectText(const TNEFStruct& message)
+{
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kSubject)) {
+        return MakeSummaryText(SanitizeUtf8(SubjectBytes(wide)));
+    }
+    if (const variableLength* narrow = FindProperty(message, PT_STRING8, kSubject)) {
+        return MakeSummaryText(DecodeMessageText(SubjectBytes(narrow), MessageCodePage(message)));
+    }
+    if (message.subject.data) {
+        return MakeSummaryText(DecodeMessageText(SubjectBytes(&message.subject), MessageCodePage(message)));
+    }
+    return {};
+}
+
 MessageSummary Summarize(const TNEFStruct& message, int depth)
 {
     MessageSummary summary;
@@ -224,12 +253,7 @@ MessageSummary Summarize(const TNEFStruct& message, int depth)
     summary.parent = OpenMessageIndex();
     const std::string_view messageClass = ClassOf(message);
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
-    if (std::optional<std::string> subject = FindSummaryText(message, kSubject)) {
-        summary.subject = std::move(*subject);
-    } else if (message.subject.data) {
-        summary.subject
-            = MakeSummaryText(DecodeMessageText(ValueText(&message.subject), MessageCodePage(message)));
-    }
+    summary.subject = SubjectText(message);
     GatherSender(message, summary);
     summary.to = FindSummaryText(message, kDisplayTo).value_or(std::string());
     summary.cc = FindSummaryText(message, kDisplayCc).value_or(std::string());
