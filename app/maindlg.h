@@ -65,7 +65,6 @@ protected:
 private:
     void OnInitDialog();
     void InitFileList();
-    void StreamBody(const char* path);
     QIcon FileIcon(const QString& path);
     QString SelectedFilePath() const;
 
