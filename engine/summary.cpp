@@ -20,6 +20,7 @@ struct OwnerChange {
 
 std::vector<OwnerChange> g_ownerChanges;
 std::vector<int> g_openMessages; // the walk's current path of messages, innermost last
+std::size_t g_heldBodyBytes = 0;
 
 const char* ExtensionOf(BodyForm form)
 {
@@ -40,6 +41,15 @@ const char* ExtensionOf(BodyForm form)
 int OpenMessageIndex()
 {
     return g_openMessages.empty() ? -1 : g_openMessages.back();
+}
+
+bool ReserveBodyBytes(std::size_t size)
+{
+    if (size > kMaxHeldBodyBytes - g_heldBodyBytes) {
+        return false;
+    }
+    g_heldBodyBytes += size;
+    return true;
 }
 
 void BeginMessage(int index)
@@ -116,4 +126,5 @@ void ReleaseMessageSummaries()
     g_messageSummaries.clear();
     g_ownerChanges.clear();
     g_openMessages.clear();
+    g_heldBodyBytes = 0;
 }

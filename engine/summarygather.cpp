@@ -315,6 +315,9 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
     } else if (FindTextBody(message, body.text)) {
         body.form = BodyForm::Text;
     }
+    if (body.form != BodyForm::None && !ReserveBodyBytes(body.text.size())) {
+        body = MessageBody { BodyForm::None, {}, {} };
+    }
 }
 
 void NoteAttachedFile(Attachment& attachment, const std::string& path)

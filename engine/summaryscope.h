@@ -33,3 +33,10 @@ void NoteAttachedFile(Attachment& attachment, const std::string& path);
 int OpenMessageIndex();
 void BeginMessage(int index);
 void EndMessage();
+
+// Bodies held in memory for one run are limited to this many bytes in all; the bodies of a crafted
+// stream (highly compressed RTF in many attached messages) could otherwise fill the memory.
+constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
+
+// Takes `size` bytes from the run's budget for held bodies; false, taking nothing, when they do not fit.
+bool ReserveBodyBytes(std::size_t size);
