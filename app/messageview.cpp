@@ -40,7 +40,9 @@ QString TimeText(const MessageTime& time)
     // File times are UTC and shown in the user's time; the old date attributes as written.
     const QDateTime moment
         = time.utc ? QDateTime(date, clock, Qt::UTC).toLocalTime() : QDateTime(date, clock);
-    return QLocale().toString(moment, QLocale::LongFormat);
+    const QLocale locale;
+    return locale.toString(moment.date(), QLocale::LongFormat) + QLatin1Char(' ')
+        + locale.toString(moment.time(), QLocale::ShortFormat);
 }
 
 QString JoinTexts(const std::vector<std::string>& texts)

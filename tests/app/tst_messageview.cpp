@@ -13,6 +13,8 @@
 #include <QTextImageFormat>
 #include <QTreeWidget>
 
+#include <ctime>
+
 namespace {
 
 using tnef_fixture::ByteVector;
@@ -63,6 +65,7 @@ private slots:
     void headerTextIsNeverMarkup();
     void htmlBodyShowsItsOwnPicturesOnly();
     void messageWithoutBodySaysSoInGrey();
+    void dateIsShownInLocalTime();
     void meetingTaskAndContactBlocks_data();
     void meetingTaskAndContactBlocks();
 
@@ -186,6 +189,25 @@ void MessageViewTest::messageWithoutBodySaysSoInGrey()
     const QColor color = line.charFormat().foreground().color();
     QCOMPARE(color.red(), color.green());
     QVERIFY(color.red() > 0x40 && color.red() < 0xC0);
+}
+
+void MessageViewTest::dateIsShownInLocalTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    Message message;
+    message.Class("IPM.Note").Subject("When");
+    message.Props().SysTime(0x0039, 133'485'408'000'000'000ULL); // 2024-01-01T00:00:00Z
+    CMainDlg dialog;
+    const QString text = Load(dialog, message)->toPlainText();
+    if (zone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", zone);
+    }
+    tzset();
+    QVERIFY2(text.contains(QLatin1String("1 January 2024 09:00")), qPrintable(text));
 }
 
 void MessageViewTest::meetingTaskAndContactBlocks_data()
