@@ -136,6 +136,26 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
                 EXPECT_EQ(s.importance, Importance::Unknown);
                 EXPECT_EQ(s.body.form, BodyForm::None);
             } },
+        { "from attribute whose sizes claim more than it holds",
+            [](Message& m) {
+                ByteVector triple = FromTriple("Mallory", "mallory@example.com");
+                triple[4] = 0xFF; // name size
+                triple[6] = 0xFF; // address size
+                triple[7] = 0xFF;
+                m.Attribute(kLevelMessage, kAttFrom, triple);
+            },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.senderName, "Mallory");
+                EXPECT_EQ(s.senderAddress, "");
+            } },
+        { "HTML naming a charset nobody knows, in the stream's code page",
+            [](Message& m) {
+                m.OemCodePage(1251).Props().String8(0x1013, "<meta charset=\"x-unknown\">\xCF");
+            },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.body.form, BodyForm::Html);
+                EXPECT_EQ(s.body.text, "<meta charset=\"x-unknown\">\xD0\x9F");
+            } },
         { "sender name alone, without sent-representing",
             [](Message& m) { m.Props().String8(0x0C1A, "Grace").String8(0x0C1F, "EX:/O=ORG/CN=GRACE"); },
             [](const MessageSummary& s) {
