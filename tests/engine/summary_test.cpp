@@ -237,6 +237,27 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
                 EXPECT_TRUE(s.meeting->required.empty());
                 EXPECT_EQ(s.meeting->recurrence, "");
             } },
+        { "meeting reply with a plain-text body",
+            [](Message& m) {
+                m.Class("IPM.Schedule.Meeting.Resp.Pos").Subject("Accepted: Planning");
+                m.Props().String8(0x1000, "See you there").NamedString8(kPsetidAppointment, 0x8208, "Room 4");
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->location, "Room 4");
+                EXPECT_EQ(s.body.form, BodyForm::Text);
+                EXPECT_EQ(s.body.text, "See you there");
+            } },
+        { "task request",
+            [](Message& m) {
+                m.Class("IPM.TaskRequest").Subject("Please do");
+                m.Props().NamedLong(kPsetidTask, 0x8101, 4);
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.task);
+                EXPECT_EQ(s.task->status, "deferred");
+                EXPECT_FALSE(s.meeting || s.contact);
+            } },
         { "task",
             [](Message& m) {
                 m.Class("IPM.Task").Subject("Taxes").Body("File them");
