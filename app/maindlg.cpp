@@ -7,6 +7,7 @@
 #include "filelist.h"
 #include "mailinput.h"
 #include "messagebox.h"
+#include "messageview.h"
 #include "platform/association.h"
 #include "platform/tempfolder.h"
 #include "platform/terminationsignals.h"
@@ -15,10 +16,6 @@
 #include "sizetext.h"
 #include "stringtable.h"
 #include "ui_maindlg.h"
-
-#ifdef TARNWICK_HAVE_RTF_READER
-#include "rtfreader.h"
-#endif
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -207,8 +204,7 @@ int CMainDlg::LoadTnefFile()
     QList<QTreeWidgetItem*> rows;
     for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
         if (entry->kind == kBodyFile) {
-            StreamBody(entry->path);
-            continue;
+            continue; // shown in the body view below
         }
         const QString filePath = QFile::decodeName(entry->path);
         auto* row = new CFileListItem;
@@ -220,28 +216,12 @@ int CMainDlg::LoadTnefFile()
     }
     m_listFiles->addTopLevelItems(rows);
     m_listFiles->sortItems(0, Qt::AscendingOrder);
+    ShowMessages(*m_richBody->document());
     QTextCursor start(m_richBody->document());
     m_richBody->setTextCursor(start);
     busy.reset();
     ShowWriteFailures(this);
     return 1;
-}
-
-void CMainDlg::StreamBody(const char* path)
-{
-    QFile file(QFile::decodeName(path));
-    // A body that was listed but could not be written is passed over; the other files still show.
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    const QByteArray rtf = file.readAll();
-    QTextCursor cursor(m_richBody->document());
-    cursor.movePosition(QTextCursor::End);
-#ifdef TARNWICK_HAVE_RTF_READER
-    ReadRtfInto(QByteArrayView(rtf), cursor);
-#else
-    cursor.insertText(QString::fromLatin1(rtf));
-#endif
 }
 
 QIcon CMainDlg::FileIcon(const QString& path)
@@ -346,6 +326,9 @@ void CMainDlg::OnAboutButton()
 void CMainDlg::OnPrint()
 {
     CRichEditPrintJob job(this);
+    if (const QString subject = TopMessageSubject(); !subject.isEmpty()) {
+        job.m_strDocName = subject;
+    }
     job.SetDocument(BodyDocument());
     job.OnFilePrint();
 }

@@ -66,7 +66,6 @@ protected:
 private:
     void OnInitDialog();
     void InitFileList();
-    void StreamBody(const char* path);
     QIcon FileIcon(const QString& path);
     QString SelectedFilePath() const;
 

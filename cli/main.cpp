@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "convert.h"
+#include "jsonreport.h"
 #include "mailinput.h"
+#include "summary.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ constexpr int kExitCannotOpen = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNotWritten = 3;
 
-const char* const kUsage = "Usage: tarnwick-extract [-o DIR] [--list-only] FILE\n";
+const char* const kUsage = "Usage: tarnwick-extract [-o DIR] [--list-only] [--json] [--bodies] FILE\n";
 
 const char* const kHelp
     = "Writes the files that a TNEF stream (winmail.dat) carries into a folder: attached files, RTF\n"
@@ -32,6 +34,10 @@ const char* const kHelp
       "\n"
       "  -o, --output DIR  write into DIR (created if missing; default: the current folder)\n"
       "      --list-only   list the files without writing attached or converted files\n"
+      "      --json        print one JSON document instead: the messages (sender, recipients,\n"
+      "                    dates, subject, body form, meeting, task or contact) and the files\n"
+      "      --bodies      also write each HTML or plain-text body (and the RTF body of a class\n"
+      "                    that gets no body file) as <subject><n>.html, .txt or .rtf\n"
       "  -h, --help        show this help and exit\n"
       "  -V, --version     show the version and exit\n"
       "\n"
@@ -46,6 +52,8 @@ struct Options {
     std::string outputFolder;
     std::string file;
     bool listOnly = false;
+    bool json = false;
+    bool bodies = false;
 };
 
 int UsageError(const char* message, const char* argument)
@@ -78,6 +86,10 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.outputFolder = std::string(arg.substr(9));
         } else if (!filesOnly && arg == "--list-only") {
             options.listOnly = true;
+        } else if (!filesOnly && arg == "--json") {
+            options.json = true;
+        } else if (!filesOnly && arg == "--bodies") {
+            options.bodies = true;
         } else if (!filesOnly && arg == "--") {
             filesOnly = true;
         } else if (!filesOnly && arg.size() > 1 && arg[0] == '-') {
@@ -158,13 +170,21 @@ int main(int argc, char** argv)
         return kExitCannotOpen;
     }
 
+    if (options.bodies) {
+        WriteExtraBodyFiles();
+    }
     std::FILE* out = fdopen(listing, "w");
     if (out == nullptr) {
         return kExitCannotOpen;
     }
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-        std::fprintf(
-            out, "%s\t%u\t%s\n", entry->kind == kBodyFile ? "body" : "file", entry->size, entry->path);
+    if (options.json) {
+        const std::string report = MakeJsonReport();
+        std::fwrite(report.data(), 1, report.size(), out);
+    } else {
+        for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
+            std::fprintf(
+                out, "%s\t%u\t%s\n", entry->kind == kBodyFile ? "body" : "file", entry->size, entry->path);
+        }
     }
     const bool listed = std::fflush(out) == 0;
     std::fclose(out);

@@ -10,6 +10,7 @@
 #include "naming.h"
 #include "outputfiles.h"
 #include "producedfile.h"
+#include "summaryscope.h"
 #include "textcodec.h"
 #include "tnefrecord.h"
 
@@ -123,12 +124,13 @@ void ProcessAttachments(TNEFStruct& message, int depth)
             continue;
         }
         const auto size = static_cast<std::uint32_t>(payload.size);
-        if (g_writeSwitch == 1) {
-            WriteProducedFile(path,
-                std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
-                kListedFile);
-        } else {
+        if (g_writeSwitch != 1) {
             RegisterOutputFile(path.c_str(), size, kListedFile);
+        } else if (!WriteProducedFile(path,
+                       std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
+                       kListedFile)) {
+            continue;
         }
+        NoteAttachedFile(*attachment, path);
     }
 }

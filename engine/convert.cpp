@@ -13,6 +13,7 @@
 #include "naming.h"
 #include "producedfile.h"
 #include "rtfbody.h"
+#include "summaryscope.h"
 #include "textcodec.h"
 #include "tnefrecord.h"
 #include "writers.h"
@@ -71,6 +72,7 @@ FilePtr OpenForReading(const char* path)
 
 void ProcessTnefMessage(TNEFStruct& message, int depth)
 {
+    MessageSummaryScope summary(message, depth);
     const std::string_view messageClass = MessageClass(message);
     bool eventWritten = false;
     if (messageClass == "IPM.Contact") {
@@ -90,6 +92,7 @@ void ProcessTnefMessage(TNEFStruct& message, int depth)
     if (messageClass == "IPM.Microsoft Mail.Note") {
         WriteBody(message);
     }
+    summary.TakeBody(message);
 
     ProcessAttachments(message, depth);
 }

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "summary.h"
+
 OutputFileEntry* g_outputFiles = nullptr;
 std::vector<OutputFailure> g_outputFailures;
 
@@ -64,4 +66,5 @@ void ReleaseOutputFiles()
     g_outputFiles = nullptr;
     g_entries.clear();
     g_foldedPaths.clear();
+    ReleaseMessageSummaries();
 }

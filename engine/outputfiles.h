@@ -43,5 +43,6 @@ bool IsOutputFileRegistered(const char* path);
 // Records that `path` could not be written, for the errno value `error`.
 void RecordOutputFailure(const std::string& path, int error);
 
-// Releases every entry and every recorded failure; g_outputFiles becomes null.
+// Releases every entry, every recorded failure and the message summaries of the run; g_outputFiles
+// becomes null.
 void ReleaseOutputFiles();

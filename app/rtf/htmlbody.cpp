@@ -21,16 +21,31 @@ namespace rtf {
 
 namespace {
 
-// A document that never reads anything outside its own text: only data: URLs resolve.
+// A document that never reads anything outside its own text: only data: URLs resolve, and cid:
+// pictures through the resolver the caller gives.
 class SealedDocument final : public QTextDocument {
+public:
+    explicit SealedDocument(const ContentImageResolver& contentImages)
+        : m_contentImages(contentImages)
+    {
+    }
+
 protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
             return QTextDocument::loadResource(type, name);
         }
+        if (type == QTextDocument::ImageResource && m_contentImages
+            && name.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
+            const QImage image = m_contentImages(name.path(QUrl::FullyDecoded));
+            return image.isNull() ? QVariant() : QVariant(image);
+        }
         return {};
     }
+
+private:
+    const ContentImageResolver& m_contentImages;
 };
 
 QImage PlaceholderImage()
@@ -135,10 +150,10 @@ void SealFormats(SealedDocument& source, QTextDocument& target)
 
 } // namespace
 
-void InsertHtmlBody(QTextCursor& cursor, const QString& html)
+void InsertHtmlBody(QTextCursor& cursor, const QString& html, const ContentImageResolver& contentImages)
 {
     QTextDocument* target = cursor.document();
-    SealedDocument source;
+    SealedDocument source(contentImages);
     source.setUndoRedoEnabled(false);
     source.setDefaultFont(target->defaultFont());
     source.setHtml(html);

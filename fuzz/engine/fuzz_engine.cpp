@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "summary.h"
 #include "tnefrecord.h"
 
 namespace {
@@ -57,6 +58,36 @@ std::vector<std::uint8_t> WithFixedChecksums(const std::uint8_t* data, std::size
     return bytes;
 }
 
+// Every summary text keeps its bound, every output file belongs to a message of the run (or to none),
+// and the extra body files land in the output folder like the others (checked by the caller).
+void CheckSummaries(int writeSwitch)
+{
+    for (const MessageSummary& summary : g_messageSummaries) {
+        for (const std::string* text : { &summary.messageClass, &summary.subject, &summary.senderName,
+                 &summary.senderAddress, &summary.to, &summary.cc }) {
+            if (text->size() > kMaxSummaryText) {
+                std::abort();
+            }
+        }
+    }
+    if (writeSwitch == 1) {
+        WriteExtraBodyFiles();
+    }
+    std::size_t count = 0;
+    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
+        ++count;
+    }
+    const std::vector<int> owners = OutputFileMessages();
+    if (owners.size() != count) {
+        std::abort();
+    }
+    for (const int owner : owners) {
+        if (owner < -1 || owner >= static_cast<int>(g_messageSummaries.size())) {
+            std::abort();
+        }
+    }
+}
+
 void ConvertBytes(const std::string& input, const std::string& outputFolder, const std::uint8_t* data,
     std::size_t size, int writeSwitch)
 {
@@ -80,6 +111,7 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
         std::fputs(g_firstReaderMismatch.c_str(), stderr);
         std::abort();
     }
+    CheckSummaries(writeSwitch);
     for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
         const std::string_view path(entry->path);
         if (path.substr(0, outputFolder.size()) != outputFolder) {

@@ -109,6 +109,29 @@ Message TaskRequest()
     return message;
 }
 
+// What the message summary reads: the from attribute, sender and recipient properties, an HTML body
+// naming its charset with a picture by content id, and an attached message with a plain-text body.
+Message HeadersAndBodies()
+{
+    Message inner;
+    inner.Class("IPM.Note").Body("Plain text of the attached message");
+    inner.Props().Unicode(0x0037, u"Attached \u00FCber").SysTime(0x0E06, 133'485'408'000'000'000ULL);
+    Message message;
+    message.Class("IPM.Note").Subject("Headers");
+    const std::string_view from("\x04\x00\x16\x00\x05\x00\x11\x00Name\0SMTP:a@b.example\0", 30);
+    message.Attribute(kLevelMessage, kAttFrom, ByteVector(from.begin(), from.end()));
+    const std::string_view html = "<meta charset=windows-1252><p>Caf\xE9 <img src=\"cid:pic@x\"></p>";
+    message.Props()
+        .String8(0x0E04, "To One; To Two")
+        .String8(0x0E03, "Cc One")
+        .Long(0x0017, 2)
+        .Long(0x3FDE, 1252)
+        .Binary(0x1013, ByteVector(html.begin(), html.end()));
+    message.AddAttachment().Title("pic.png").Data({ 0x89, 'P', 'N', 'G' }).Props().String8(0x3712, "<pic@x>");
+    message.AddAttachment().Title("winmail.dat").DataMessage(inner);
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,5 +145,6 @@ int main(int argc, char** argv)
     WriteFile(folder + "appointment-recurring.tnef", Appointment("IPM.Appointment").Bytes());
     WriteFile(folder + "meeting-cancellation.tnef", Appointment("IPM.Microsoft Schedule.MtgCncl").Bytes());
     WriteFile(folder + "task-request.tnef", TaskRequest().Bytes());
+    WriteFile(folder + "headers-and-bodies.tnef", HeadersAndBodies().Bytes());
     return 0;
 }

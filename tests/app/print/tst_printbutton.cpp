@@ -2,6 +2,7 @@
 #include "../apptestsupport.h"
 #include "maindlg.h"
 #include "printdialog.h"
+#include "tnefwriter.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -19,6 +20,19 @@ QString PdfText(const QString& pdf)
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
+QString PdfTitle(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral(TARNWICK_PDFINFO), { pdf });
+    process.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Title:"))) {
+            return line.mid(6).trimmed();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestPrintButton : public QObject {
@@ -27,6 +41,7 @@ class TestPrintButton : public QObject {
 private slots:
     void printsTheLoadedBody();
     void printsAnEmptyBodyWithoutAFile();
+    void printsHeaderLinesUnderTheSubjectsName();
 
 private:
     PrivateEnvironment m_env;
@@ -66,6 +81,39 @@ void TestPrintButton::printsAnEmptyBodyWithoutAFile()
     QVERIFY(QFile::exists(pdf));
     QCOMPARE(PdfText(pdf), QString());
     QVERIFY(dialog.isEnabled());
+}
+
+void TestPrintButton::printsHeaderLinesUnderTheSubjectsName()
+{
+    tnef_fixture::Message message;
+    message.Class("IPM.Microsoft Mail.Note")
+        .Subject("Printed subject")
+        .RtfBody("{\\rtf1\\ansi Printed body\\par}");
+    message.Props().String8(0x0042, "Alice Able").String8(0x0E04, "Bob");
+    const QString path = m_env.Temp() + QLatin1String("/header.dat");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const std::vector<std::uint8_t> bytes = message.Bytes();
+    file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    file.close();
+
+    CMainDlg dialog;
+    dialog.m_strFileName = path;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+
+    const QString pdf = m_env.Temp() + QLatin1String("/header.pdf");
+    PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
+    dialog.findChild<QPushButton*>(QStringLiteral("printButton"))->click();
+
+    const QString text = PdfText(pdf);
+    for (const char* line : { "From: Alice Able", "To: Bob", "Subject: Printed subject", "Printed body" }) {
+        QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    }
+    QVERIFY(text.indexOf(QLatin1String("Subject: Printed subject"))
+        < text.indexOf(QLatin1String("Printed body")));
+    QCOMPARE(PdfTitle(pdf), QStringLiteral("Printed subject"));
 }
 
 QTEST_MAIN(TestPrintButton)

@@ -1,0 +1,267 @@
+// Builds the body view from the message summaries: header blocks as plain text with formats (never
+// as markup), bodies through the RTF reader or the sealed HTML document, attached messages framed.
+#include "messageview.h"
+
+#include "htmlbody.h"
+#include "rtfreader.h"
+#include "summary.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Pictures of cid: links larger than this are not read.
+constexpr qint64 kMaxContentImageBytes = 32 * 1024 * 1024;
+constexpr int kFrameIndent = 14;
+
+QString Text(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString TimeText(const MessageTime& time)
+{
+    const QDate date(time.year, time.month, time.day);
+    const QTime clock(time.hour, time.minute, time.second);
+    if (!date.isValid() || !clock.isValid()) {
+        return {};
+    }
+    // File times are UTC and shown in the user's time; the old date attributes as written.
+    const QDateTime moment
+        = time.utc ? QDateTime(date, clock, Qt::UTC).toLocalTime() : QDateTime(date, clock);
+    const QLocale locale;
+    return locale.toString(moment.date(), QLocale::LongFormat) + QLatin1Char(' ')
+        + locale.toString(moment.time(), QLocale::ShortFormat);
+}
+
+QString JoinTexts(const std::vector<std::string>& texts)
+{
+    QStringList list;
+    for (const std::string& text : texts) {
+        list << Text(text);
+    }
+    return list.join(QLatin1String("; "));
+}
+
+class MessageViewBuilder {
+public:
+    explicit MessageViewBuilder(QTextDocument& document)
+        : m_cursor(&document)
+    {
+        m_cursor.movePosition(QTextCursor::End);
+        m_frames.push_back(document.rootFrame());
+    }
+
+    void AddMessage(const MessageSummary& message)
+    {
+        const std::size_t depth
+            = std::min(static_cast<std::size_t>(std::max(message.depth, 0)), m_frames.size());
+        m_frames.resize(std::max<std::size_t>(depth, 1));
+        m_cursor = m_frames.back()->lastCursorPosition();
+        if (depth > 0) {
+            QTextFrameFormat frame;
+            frame.setBorder(1);
+            frame.setBorderBrush(QColor(0xa0, 0xa0, 0xa0));
+            frame.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            frame.setPadding(6);
+            frame.setLeftMargin(kFrameIndent);
+            frame.setTopMargin(8);
+            frame.setBottomMargin(8);
+            StartBlock();
+            m_frames.push_back(m_cursor.insertFrame(frame));
+            QTextCharFormat attached = LabelFormat();
+            attached.setForeground(QColor(0x60, 0x60, 0x60));
+            m_cursor.insertText(QStringLiteral("Attached message"), attached);
+        }
+        AddHeader(message);
+        AddRule();
+        AddBody(message);
+    }
+
+private:
+    static QTextCharFormat LabelFormat()
+    {
+        QTextCharFormat format;
+        format.setFontWeight(QFont::Bold);
+        return format;
+    }
+
+    // Continues in the current block when it is still empty, else starts a new one.
+    void StartBlock(const QTextBlockFormat& format = QTextBlockFormat())
+    {
+        if (m_cursor.block().length() <= 1) {
+            m_cursor.setBlockFormat(format);
+            m_cursor.setBlockCharFormat(QTextCharFormat());
+        } else {
+            m_cursor.insertBlock(format, QTextCharFormat());
+        }
+    }
+
+    void AddLine(const QString& label, const QString& value)
+    {
+        if (value.isEmpty()) {
+            return;
+        }
+        StartBlock();
+        m_cursor.insertText(label + QLatin1String(": "), LabelFormat());
+        m_cursor.insertText(value, QTextCharFormat());
+    }
+
+    void AddHeader(const MessageSummary& message)
+    {
+        QString from = Text(message.senderName);
+        if (!message.senderAddress.empty()) {
+            const QString address = Text(message.senderAddress);
+            from = from.isEmpty() ? address : from + QLatin1String(" <") + address + QLatin1Char('>');
+        }
+        AddLine(QStringLiteral("From"), from);
+        AddLine(QStringLiteral("To"), Text(message.to));
+        AddLine(QStringLiteral("Cc"), Text(message.cc));
+        const std::optional<MessageTime>& date = message.sent ? message.sent : message.received;
+        AddLine(QStringLiteral("Date"), date ? TimeText(*date) : QString());
+        AddLine(QStringLiteral("Subject"), Text(message.subject));
+        if (message.importance == Importance::High) {
+            AddLine(QStringLiteral("Importance"), QStringLiteral("High"));
+        }
+        if (message.meeting) {
+            const MeetingSummary& meeting = *message.meeting;
+            AddLine(QStringLiteral("Start"), meeting.start ? TimeText(*meeting.start) : QString());
+            AddLine(QStringLiteral("End"), meeting.end ? TimeText(*meeting.end) : QString());
+            AddLine(QStringLiteral("Location"), Text(meeting.location));
+            AddLine(QStringLiteral("Organizer"), Text(meeting.organizer));
+            AddLine(QStringLiteral("Required"), JoinTexts(meeting.required));
+            AddLine(QStringLiteral("Optional"), JoinTexts(meeting.optional));
+            AddLine(QStringLiteral("Repeats"), Text(meeting.recurrence));
+        }
+        if (message.task) {
+            const TaskSummary& task = *message.task;
+            AddLine(QStringLiteral("Due"), task.due ? TimeText(*task.due) : QString());
+            AddLine(QStringLiteral("Status"), Text(task.status));
+            AddLine(QStringLiteral("Complete"),
+                task.percentComplete ? QString::number(*task.percentComplete) + QLatin1Char('%') : QString());
+        }
+        if (message.contact) {
+            const ContactSummary& contact = *message.contact;
+            AddLine(QStringLiteral("Name"), Text(contact.name));
+            AddLine(QStringLiteral("E-mail"), JoinTexts(contact.emails));
+            for (const LabelledText& phone : contact.phones) {
+                AddLine(QStringLiteral("Phone (%1)").arg(Text(phone.label)), Text(phone.text));
+            }
+        }
+    }
+
+    void AddRule()
+    {
+        QTextBlockFormat rule;
+        rule.setProperty(
+            QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        StartBlock(rule);
+        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    }
+
+    void AddBody(const MessageSummary& message)
+    {
+        const MessageBody& body = message.body;
+        switch (body.form) {
+        case BodyForm::RtfFile: {
+            QFile file(QFile::decodeName(QByteArray::fromStdString(body.file)));
+            // A body that was listed but could not be written is passed over.
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray rtf = file.readAll();
+                ReadRtfInto(QByteArrayView(rtf), m_cursor);
+            }
+            break;
+        }
+        case BodyForm::Rtf:
+            ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor);
+            break;
+        case BodyForm::Html: {
+            const std::map<std::string, std::string>& files = message.contentFiles;
+            const rtf::ContentImageResolver resolver = [&files](const QString& contentId) {
+                const auto found = files.find(contentId.toStdString());
+                return found == files.end() ? QImage() : ReadContentImage(found->second);
+            };
+            rtf::InsertHtmlBody(m_cursor, Text(body.text), resolver);
+            break;
+        }
+        case BodyForm::Text: {
+            QString text = Text(body.text);
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            m_cursor.insertText(text, QTextCharFormat());
+            break;
+        }
+        case BodyForm::None: {
+            QTextCharFormat grey;
+            grey.setForeground(QColor(0x80, 0x80, 0x80));
+            grey.setFontItalic(true);
+            m_cursor.insertText(QStringLiteral("This message has no body."), grey);
+            break;
+        }
+        }
+    }
+
+    // An attached picture from the private folder, read only when it is a reasonable size.
+    static QImage ReadContentImage(const std::string& path)
+    {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+        const QFileInfo info(name);
+        if (!info.isFile() || info.size() > kMaxContentImageBytes) {
+            return {};
+        }
+        QImageReader reader(name);
+        return reader.read();
+    }
+
+    QTextCursor m_cursor;
+    std::vector<QTextFrame*> m_frames; // the frame of each open message, the top one the root
+};
+
+// Without summaries (a stand-in conversion run), the RTF body files alone, oldest first.
+void ShowBodyFiles(QTextDocument& document)
+{
+    std::vector<const OutputFileEntry*> bodies;
+    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
+        if (entry->kind == kBodyFile) {
+            bodies.push_back(entry);
+        }
+    }
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
+        QFile file(QFile::decodeName((*it)->path));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray rtf = file.readAll();
+            ReadRtfInto(QByteArrayView(rtf), cursor);
+        }
+    }
+}
+
+} // namespace
+
+void ShowMessages(QTextDocument& document)
+{
+    if (g_messageSummaries.empty()) {
+        ShowBodyFiles(document);
+        return;
+    }
+    MessageViewBuilder builder(document);
+    for (const MessageSummary& message : g_messageSummaries) {
+        builder.AddMessage(message);
+    }
+}
+
+QString TopMessageSubject()
+{
+    return g_messageSummaries.empty() ? QString() : Text(g_messageSummaries.front().subject);
+}

@@ -1,0 +1,147 @@
+// Builds the --json report from the run's summaries and output-file list.
+#include "jsonreport.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "summary.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json TimeValue(const std::optional<MessageTime>& time)
+{
+    if (!time) {
+        return nullptr;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s", time->year, time->month, time->day,
+        time->hour, time->minute, time->second, time->utc ? "Z" : "");
+    return text;
+}
+
+json TextOrNull(const std::string& text)
+{
+    return text.empty() ? json(nullptr) : json(text);
+}
+
+const char* ImportanceName(Importance importance)
+{
+    switch (importance) {
+    case Importance::Low:
+        return "low";
+    case Importance::Normal:
+        return "normal";
+    case Importance::High:
+        return "high";
+    default:
+        return nullptr;
+    }
+}
+
+const char* BodyFormName(BodyForm form)
+{
+    switch (form) {
+    case BodyForm::RtfFile:
+    case BodyForm::Rtf:
+        return "rtf";
+    case BodyForm::Html:
+        return "html";
+    case BodyForm::Text:
+        return "text";
+    default:
+        return "none";
+    }
+}
+
+json MeetingValue(const MeetingSummary& meeting)
+{
+    return json {
+        { "start", TimeValue(meeting.start) },
+        { "end", TimeValue(meeting.end) },
+        { "location", TextOrNull(meeting.location) },
+        { "organizer", TextOrNull(meeting.organizer) },
+        { "required", meeting.required },
+        { "optional", meeting.optional },
+        { "recurrence", TextOrNull(meeting.recurrence) },
+    };
+}
+
+json TaskValue(const TaskSummary& task)
+{
+    return json {
+        { "due", TimeValue(task.due) },
+        { "status", TextOrNull(task.status) },
+        { "percent_complete", task.percentComplete ? json(*task.percentComplete) : json(nullptr) },
+    };
+}
+
+json ContactValue(const ContactSummary& contact)
+{
+    json phones = json::array();
+    for (const LabelledText& phone : contact.phones) {
+        phones.push_back({ { "label", phone.label }, { "number", phone.text } });
+    }
+    return json {
+        { "name", TextOrNull(contact.name) },
+        { "emails", contact.emails },
+        { "phones", phones },
+    };
+}
+
+json MessageValue(std::size_t index, const MessageSummary& summary)
+{
+    json message {
+        { "index", index },
+        { "depth", summary.depth },
+        { "parent", summary.parent < 0 ? json(nullptr) : json(summary.parent) },
+        { "class", TextOrNull(summary.messageClass) },
+        { "subject", summary.subject },
+        { "from",
+            { { "name", TextOrNull(summary.senderName) },
+                { "address", TextOrNull(summary.senderAddress) } } },
+        { "to", TextOrNull(summary.to) },
+        { "cc", TextOrNull(summary.cc) },
+        { "sent", TimeValue(summary.sent) },
+        { "received", TimeValue(summary.received) },
+        { "importance",
+            ImportanceName(summary.importance) ? json(ImportanceName(summary.importance)) : json(nullptr) },
+        { "body",
+            { { "form", BodyFormName(summary.body.form) }, { "file", TextOrNull(summary.body.file) } } },
+    };
+    if (summary.meeting) {
+        message["meeting"] = MeetingValue(*summary.meeting);
+    }
+    if (summary.task) {
+        message["task"] = TaskValue(*summary.task);
+    }
+    if (summary.contact) {
+        message["contact"] = ContactValue(*summary.contact);
+    }
+    return message;
+}
+
+} // namespace
+
+std::string MakeJsonReport()
+{
+    json messages = json::array();
+    for (std::size_t i = 0; i < g_messageSummaries.size(); ++i) {
+        messages.push_back(MessageValue(i, g_messageSummaries[i]));
+    }
+    json files = json::array();
+    const std::vector<int> owners = OutputFileMessages();
+    std::size_t i = 0;
+    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next, ++i) {
+        const int owner = i < owners.size() ? owners[i] : -1;
+        files.push_back({
+            { "kind", entry->kind == kBodyFile ? "body" : "file" },
+            { "size", entry->size },
+            { "path", entry->path },
+            { "message", owner < 0 ? json(nullptr) : json(owner) },
+        });
+    }
+    const json report { { "messages", messages }, { "files", files } };
+    return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}

@@ -1,0 +1,107 @@
+// What each message of a conversion run says about itself: who, when, what, and its best body.
+// Gathered during the walk of the run, beside the output-file list, and released with it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outputfiles.h"
+
+// A point in time as the message gives it. File times are UTC; the old date attributes carry no
+// zone and are kept as written.
+struct MessageTime {
+    int year = 0;
+    int month = 0; // 1-12
+    int day = 0; // 1-31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool utc = false;
+    bool operator==(const MessageTime&) const = default;
+};
+
+enum class Importance { Unknown, Low, Normal, High };
+
+enum class BodyForm {
+    None, // no body at all
+    RtfFile, // the RTF body file of the run (`file`)
+    Rtf, // RTF bytes held in `text` (a class that gets no body file)
+    Html, // HTML as UTF-8 in `text`
+    Text, // plain text as UTF-8 in `text`
+};
+
+struct MessageBody {
+    BodyForm form = BodyForm::None;
+    std::string file; // the RTF body file, or the file that WriteExtraBodyFiles wrote
+    std::string text; // the body itself for every form but RtfFile; never bounded
+};
+
+struct MeetingSummary {
+    std::optional<MessageTime> start;
+    std::optional<MessageTime> end;
+    std::string location;
+    std::string organizer;
+    std::vector<std::string> required;
+    std::vector<std::string> optional;
+    std::string recurrence; // readable, such as "every 2 weeks on Monday and Thursday, 10 times"
+};
+
+struct TaskSummary {
+    std::optional<MessageTime> due;
+    std::string status; // "not started", "in progress", "complete", "waiting on someone else", "deferred"
+    std::optional<int> percentComplete; // 0-100
+};
+
+struct LabelledText {
+    std::string label;
+    std::string text;
+    bool operator==(const LabelledText&) const = default;
+};
+
+struct ContactSummary {
+    std::string name;
+    std::vector<std::string> emails;
+    std::vector<LabelledText> phones; // label such as "business", "mobile"
+};
+
+struct MessageSummary {
+    int depth = 0; // 0 for the top message
+    int parent = -1; // index of the message that carries this one; -1 for the top message
+    std::string messageClass;
+    std::string subject;
+    std::string senderName;
+    std::string senderAddress;
+    std::string to;
+    std::string cc;
+    std::optional<MessageTime> sent;
+    std::optional<MessageTime> received;
+    Importance importance = Importance::Unknown;
+    MessageBody body;
+    std::optional<MeetingSummary> meeting;
+    std::optional<TaskSummary> task;
+    std::optional<ContactSummary> contact;
+    // Content ids of the message's own attached files (without angle brackets) and their paths.
+    std::map<std::string, std::string> contentFiles;
+};
+
+// Every text of a summary but the body holds at most this many bytes of UTF-8, its ellipsis included.
+constexpr std::size_t kMaxSummaryText = 4096;
+
+// The messages of the last run in the order of its walk: depth first, each before those it carries.
+extern std::vector<MessageSummary> g_messageSummaries;
+
+// The index in g_messageSummaries of the message each output file came from, in the order of
+// g_outputFiles (newest first); -1 for a file registered outside the walk.
+std::vector<int> OutputFileMessages();
+
+// Writes each message's body that has no file yet (HTML, plain text, or the RTF of a class that
+// gets no body file) into the run's output folder as "<subject><n>.html", ".txt" or ".rtf", n being
+// the message's index, registers it as a body file and records its path in the summary. HTML is
+// written as UTF-8 with a byte order mark, which browsers prefer to the charset the HTML names.
+void WriteExtraBodyFiles();
+
+// Releases the summaries (ReleaseOutputFiles does this too).
+void ReleaseMessageSummaries();

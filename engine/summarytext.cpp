@@ -1,0 +1,104 @@
+// Texts and times of a message summary.
+#include "summarytext.h"
+
+#include "filetime.h"
+#include "proptext.h"
+#include "textcodec.h"
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // U+2026
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// The UTF-8 of U+2400 + c (the control pictures), or of U+2421 for DEL.
+void AppendControlPicture(std::string& out, unsigned char c)
+{
+    const unsigned picture = c == 0x7F ? 0x2421 : 0x2400 + c;
+    out.push_back(static_cast<char>(0xE0 | (picture >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((picture >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (picture & 0x3F)));
+}
+
+std::string_view BytesOf(const variableLength* value)
+{
+    const ByteSpan bytes = ValueBytes(value);
+    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+}
+
+const variableLength* Lookup(const TNEFStruct& message, std::uint32_t type, std::uint32_t id, bool named)
+{
+    return named ? FindUserProperty(message, type, id) : FindProperty(message, type, id);
+}
+
+std::optional<std::string> FindText(const TNEFStruct& message, std::uint32_t id, bool named)
+{
+    if (const variableLength* wide = Lookup(message, PT_UNICODE, id, named)) {
+        return SanitizeUtf8(BytesOf(wide));
+    }
+    if (const variableLength* narrow = Lookup(message, PT_STRING8, id, named)) {
+        return DecodeMessageText(ValueText(narrow), MessageCodePage(message));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string MakeSummaryText(std::string_view utf8)
+{
+    std::string visible;
+    visible.reserve(utf8.size() < kMaxSummaryText ? utf8.size() : kMaxSummaryText);
+    std::size_t lastBoundary = 0; // where the text can be cut so that the ellipsis still fits
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) != 0x80 && visible.size() + kEllipsis.size() <= kMaxSummaryText) {
+            lastBoundary = visible.size();
+        }
+        if (c < 0x20 || c == 0x7F) {
+            AppendControlPicture(visible, c);
+        } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            visible.append(kReplacement); // a C1 control
+            ++i;
+        } else {
+            visible.push_back(static_cast<char>(c));
+        }
+        if (visible.size() > kMaxSummaryText) {
+            visible.resize(lastBoundary);
+            visible.append(kEllipsis);
+            return visible;
+        }
+    }
+    return visible;
+}
+
+std::optional<std::string> FindSummaryText(const TNEFStruct& message, std::uint32_t id, bool named)
+{
+    std::optional<std::string> text = FindText(message, id, named);
+    if (text) {
+        *text = MakeSummaryText(*text);
+    }
+    return text;
+}
+
+std::optional<std::string> FindWholeText(const TNEFStruct& message, std::uint32_t id)
+{
+    return FindText(message, id, false);
+}
+
+std::optional<MessageTime> FindFileTime(const TNEFStruct& message, std::uint32_t id, bool named)
+{
+    dtr date {};
+    if (!ReadFileTime(Lookup(message, PT_SYSTIME, id, named), date)) {
+        return std::nullopt;
+    }
+    MessageTime time = *AttributeTime(date);
+    time.utc = true;
+    return time;
+}
+
+std::optional<MessageTime> AttributeTime(const dtr& date)
+{
+    if (date.wYear == 0) {
+        return std::nullopt;
+    }
+    return MessageTime { date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond, false };
+}

@@ -1,0 +1,29 @@
+// Texts and times of a message summary: read as UTF-8 the way file names are, shown safely, bounded.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "summary.h"
+#include "ytnef.h"
+
+// UTF-8 made fit for one line of a header: every control character (C0, DEL, C1) shown as a visible
+// replacement (U+2400 to U+241F and U+2421 for C0 and DEL, U+FFFD for C1), then cut at a character
+// boundary with an ellipsis so that it holds at most kMaxSummaryText bytes.
+std::string MakeSummaryText(std::string_view utf8);
+
+// A text property of the message as summary text: the PT_UNICODE form (which libytnef has made
+// UTF-8) first, else the PT_STRING8 form decoded from the stream's code page. Nothing when neither
+// is present. `named` looks the id up among the named properties.
+std::optional<std::string> FindSummaryText(const TNEFStruct& message, std::uint32_t id, bool named = false);
+
+// The same without the summary treatment: the whole text as UTF-8, for bodies.
+std::optional<std::string> FindWholeText(const TNEFStruct& message, std::uint32_t id);
+
+// A PT_SYSTIME property as a UTC time; nothing when absent or shorter than 8 bytes.
+std::optional<MessageTime> FindFileTime(const TNEFStruct& message, std::uint32_t id, bool named = false);
+
+// A date attribute as libytnef keeps it; nothing when it was not in the stream (year 0).
+std::optional<MessageTime> AttributeTime(const dtr& date);

@@ -1,0 +1,261 @@
+// The body view shows every message: header blocks as plain text, bodies in order, attached messages
+// framed, HTML pictures from the message's own parts only, and a grey line for a message without body.
+#include "apptestsupport.h"
+#include "maindlg.h"
+#include "tnefwriter.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTreeWidget>
+
+#include <ctime>
+
+namespace {
+
+using tnef_fixture::ByteVector;
+using tnef_fixture::Message;
+
+constexpr const char* kRtf = "{\\rtf1\\ansi\\pard Outer body text\\par\n}";
+
+ByteVector Bytes(const QByteArray& bytes)
+{
+    return ByteVector(bytes.begin(), bytes.end());
+}
+
+QByteArray Png(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The images that the document's text shows, by their sizes.
+QList<QSize> ImageSizes(QTextDocument& document)
+{
+    QList<QSize> sizes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QVariant resource
+                    = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+                sizes << resource.value<QImage>().size();
+            }
+        }
+    }
+    return sizes;
+}
+
+} // namespace
+
+class MessageViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsHeadersAndBodiesOfNestedMessagesInOrder();
+    void headerTextIsNeverMarkup();
+    void htmlBodyShowsItsOwnPicturesOnly();
+    void messageWithoutBodySaysSoInGrey();
+    void dateIsShownInLocalTime();
+    void meetingTaskAndContactBlocks_data();
+    void meetingTaskAndContactBlocks();
+
+private:
+    // Writes the stream, loads it into a fresh window and returns the body view's document.
+    QTextDocument* Load(CMainDlg& dialog, const Message& message)
+    {
+        const QString path = m_env.Temp() + QLatin1String("/message.dat");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        file.close();
+        dialog.m_strFileName = path;
+        dialog.LoadTnefFile();
+        return dialog.BodyDocument();
+    }
+
+    PrivateEnvironment m_env;
+};
+
+void MessageViewTest::showsHeadersAndBodiesOfNestedMessagesInOrder()
+{
+    Message inner;
+    inner.Class("IPM.Note").Subject("Inner subject");
+    inner.Props().String8(0x0C1A, "Carol").String8(0x1000, "Inner body text");
+    Message outer;
+    outer.Class("IPM.Microsoft Mail.Note").Subject("Outer subject").RtfBody(kRtf);
+    outer.Props()
+        .String8(0x0042, "Alice Able")
+        .String8(0x0065, "alice@example.com")
+        .String8(0x0E04, "Bob")
+        .String8(0x0E03, "Dan")
+        .SysTime(0x0039, 133'485'408'000'000'000ULL);
+    outer.AddAttachment().Title("winmail.dat").DataMessage(inner);
+    outer.AddAttachment().Title("after.txt").Data({ 'a' });
+
+    CMainDlg dialog;
+    QTextDocument* document = Load(dialog, outer);
+    const QString text = document->toPlainText();
+    const QStringList order { "From: Alice Able <alice@example.com>", "To: Bob", "Cc: Dan",
+        "Date: ", "Subject: Outer subject", "Outer body text", "Attached message", "From: Carol",
+        "Subject: Inner subject", "Inner body text" };
+    qsizetype at = -1;
+    for (const QString& part : order) {
+        const qsizetype found = text.indexOf(part, at + 1);
+        QVERIFY2(found > at, qPrintable(part + QLatin1String(" in ") + text));
+        at = found;
+    }
+    // The attached message lies in a frame of its own, after the outer body.
+    const QList<QTextFrame*> frames = document->rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1);
+    const int innerBody = int(text.indexOf(QLatin1String("Inner body text")));
+    const int outerBody = int(text.indexOf(QLatin1String("Outer body text")));
+    QVERIFY(frames[0]->firstPosition() <= innerBody && innerBody < frames[0]->lastPosition());
+    QVERIFY(outerBody < frames[0]->firstPosition());
+    QVERIFY(frames[0]->frameFormat().leftMargin() > 0);
+    QVERIFY(frames[0]->frameFormat().border() > 0);
+    // The list of files is unchanged.
+    QCOMPARE(dialog.findChild<QTreeWidget*>(QStringLiteral("listFiles"))->topLevelItemCount(), 1);
+}
+
+void MessageViewTest::headerTextIsNeverMarkup()
+{
+    Message message;
+    message.Class("IPM.Note");
+    message.Props()
+        .String8(0x0037, "<b>Bold</b> &amp; <img src=\"x.png\">\a")
+        .String8(0x0C1A, "<a href=\"http://example.com\">Eve</a>")
+        .String8(0x1000, "body");
+    CMainDlg dialog;
+    QTextDocument* document = Load(dialog, message);
+    const QString text = document->toPlainText();
+    QVERIFY2(text.contains(QString::fromUtf8("Subject: <b>Bold</b> &amp; <img src=\"x.png\">\u2407")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("From: <a href=\"http://example.com\">Eve</a>")), qPrintable(text));
+    QVERIFY(ImageSizes(*document).isEmpty());
+    const QTextCursor bold = document->find(QLatin1String("Bold"));
+    QVERIFY(!bold.isNull());
+    QCOMPARE(bold.charFormat().fontWeight(), int(QFont::Normal));
+    QVERIFY(!bold.charFormat().isAnchor());
+}
+
+void MessageViewTest::htmlBodyShowsItsOwnPicturesOnly()
+{
+    // A picture beside the message that a path or file: link could reach.
+    const QString outside = m_env.Temp() + QLatin1String("/outside.png");
+    QFile file(outside);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Png(5, 5, Qt::blue));
+    file.close();
+
+    const QByteArray html = "<html><body><p>Logo:<img src=\"cid:logo@example\"> "
+                            "<img src=\"http://example.com/track.png\"> <img src=\"file://"
+        + outside.toUtf8() + "\"> <img src=\"" + outside.toUtf8()
+        + "\"> <img src=\"cid:missing@example\"></p></body></html>";
+    Message message;
+    message.Class("IPM.Note").Subject("Pictures");
+    message.Props().Binary(0x1013, Bytes(html));
+    tnef_fixture::Attachment& logo
+        = message.AddAttachment().Title("logo.png").Data(Bytes(Png(3, 2, Qt::red)));
+    logo.Props().String8(0x3712, "<logo@example>");
+
+    CMainDlg dialog;
+    QTextDocument* document = Load(dialog, message);
+    QVERIFY2(document->toPlainText().contains(QLatin1String("Logo:")), qPrintable(document->toPlainText()));
+    const QList<QSize> sizes = ImageSizes(*document);
+    QCOMPARE(sizes.size(), 5);
+    QCOMPARE(sizes.count(QSize(3, 2)), 1); // the attached logo
+    QCOMPARE(sizes.count(QSize(16, 16)), 4); // the placeholder for everything else
+}
+
+void MessageViewTest::messageWithoutBodySaysSoInGrey()
+{
+    Message message;
+    message.Class("IPM.Note").Subject("Empty");
+    CMainDlg dialog;
+    QTextDocument* document = Load(dialog, message);
+    const QTextCursor line = document->find(QLatin1String("This message has no body."));
+    QVERIFY2(!line.isNull(), qPrintable(document->toPlainText()));
+    const QColor color = line.charFormat().foreground().color();
+    QCOMPARE(color.red(), color.green());
+    QVERIFY(color.red() > 0x40 && color.red() < 0xC0);
+}
+
+void MessageViewTest::dateIsShownInLocalTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    Message message;
+    message.Class("IPM.Note").Subject("When");
+    message.Props().SysTime(0x0039, 133'485'408'000'000'000ULL); // 2024-01-01T00:00:00Z
+    CMainDlg dialog;
+    const QString text = Load(dialog, message)->toPlainText();
+    if (zone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", zone);
+    }
+    tzset();
+    QVERIFY2(text.contains(QLatin1String("1 January 2024 09:00")), qPrintable(text));
+}
+
+void MessageViewTest::meetingTaskAndContactBlocks_data()
+{
+    QTest::addColumn<QString>("messageClass");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("meeting") << "IPM.Schedule.Meeting.Request"
+                             << QStringList { "Location: Room 4", "Required: Ann; Ben",
+                                    "Repeats: every week on Monday, 3 times" };
+    QTest::newRow("task") << "IPM.Task" << QStringList { "Status: complete", "Complete: 100%" };
+    QTest::newRow("contact") << "IPM.Contact"
+                             << QStringList { "Name: Henry Hill", "E-mail: henry@example.com",
+                                    "Phone (mobile): +1 555 0199" };
+}
+
+void MessageViewTest::meetingTaskAndContactBlocks()
+{
+    QFETCH(QString, messageClass);
+    QFETCH(QStringList, lines);
+    using tnef_fixture::kPsetidAddress;
+    using tnef_fixture::kPsetidAppointment;
+    using tnef_fixture::kPsetidTask;
+    Message message;
+    message.Class(messageClass.toStdString());
+    ByteVector weekly;
+    for (std::uint16_t field : { 0x3004, 0x3004, 0x200B, 0x0001, 0 }) {
+        tnef_fixture::AppendU16(weekly, field);
+    }
+    for (std::uint32_t field : { 0u, 1u, 0u, 0x02u, 0x2022u, 3u, 0u }) {
+        tnef_fixture::AppendU32(weekly, field);
+    }
+    ByteVector one;
+    tnef_fixture::AppendU64(one, 0x3FF0000000000000ULL); // 1.0
+    message.Props()
+        .NamedString8(kPsetidAppointment, 0x8208, "Room 4")
+        .NamedString8(kPsetidAppointment, 0x823B, "Ann; Ben")
+        .NamedBinary(kPsetidAppointment, 0x8216, weekly)
+        .NamedLong(kPsetidTask, 0x8101, 2)
+        .NamedAdd(kPsetidTask, 0x8102, 0x0005, one)
+        .String8(0x3001, "Henry Hill")
+        .String8(0x3A1C, "+1 555 0199")
+        .NamedString8(kPsetidAddress, 0x8083, "henry@example.com");
+    CMainDlg dialog;
+    const QString text = Load(dialog, message)->toPlainText();
+    for (const QString& line : lines) {
+        QVERIFY2(text.contains(line), qPrintable(text));
+    }
+}
+
+QTEST_MAIN(MessageViewTest)
+#include "tst_messageview.moc"
