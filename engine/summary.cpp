@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "naming.h"
+#include "producedfile.h"
 #include "summaryscope.h"
 
 std::vector<MessageSummary> g_messageSummaries;
@@ -110,13 +111,13 @@ void WriteExtraBodyFiles()
         }
         std::string bytes = body.form == BodyForm::Html ? "\xEF\xBB\xBF" : "";
         bytes += body.text;
-        // Registered before the opening, so that the next extra body never takes the same name.
+        // Written whole and registered for this message, or removed and recorded as a failure.
         BeginMessage(static_cast<int>(i));
-        RegisterOutputFile(path.c_str(), static_cast<std::uint32_t>(bytes.size()), kBodyFile);
+        const bool written
+            = WriteProducedFile(path, bytes, static_cast<std::uint32_t>(bytes.size()), kBodyFile);
         EndMessage();
-        body.file = path;
-        if (FilePtr file = CreateOutputFile(path)) {
-            std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+        if (written) {
+            body.file = path;
         }
     }
 }
