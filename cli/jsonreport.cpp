@@ -142,6 +142,10 @@ std::string MakeJsonReport()
             { "message", owner < 0 ? json(nullptr) : json(owner) },
         });
     }
-    const json report { { "messages", messages }, { "files", files } };
+    json failures = json::array();
+    for (const OutputFailure& failure : g_outputFailures) {
+        failures.push_back({ { "path", failure.path }, { "reason", failure.reason } });
+    }
+    const json report { { "messages", messages }, { "files", files }, { "failures", failures } };
     return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -414,6 +414,12 @@ class WriteFailureTest(TempFolderTest):
         names = self.check_run(out, result, ["b.bin"], os.strerror(errno.ENOSPC))
         # The space of the removed partial file goes to the files after it.
         self.assertEqual(names, ["Jane.vcf", "c.bin", "a.bin", "Report0.rtf"])
+        # The JSON report names the failure too.
+        for name in os.listdir(out):
+            os.remove(out + name)
+        report = json.loads(run("-o", out, "--json", stream).stdout)
+        self.assertEqual(report["failures"], [{"path": out + "b.bin", "reason": os.strerror(errno.ENOSPC)}])
+        self.assertNotIn(out + "b.bin", [f["path"] for f in report["files"]])
 
     def test_file_size_limit(self):
         stream = make_stream(self.tmp(), "every-kind")
