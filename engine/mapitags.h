@@ -20,6 +20,8 @@ inline constexpr std::uint16_t kMvFlag = 0x1000;
 
 // Property ids.
 inline constexpr std::uint16_t kPrSubject = 0x0037;
+inline constexpr std::uint16_t kPrSubjectIpm = 0x0038;
+inline constexpr std::uint16_t kPrOriginalSubject = 0x0049;
 inline constexpr std::uint16_t kPrNormalizedSubject = 0x0E1D;
 inline constexpr std::uint16_t kPrConversationTopic = 0x0070;
 inline constexpr std::uint16_t kPrRtfCompressed = 0x1009;
@@ -32,10 +34,11 @@ inline constexpr std::uint16_t kPrAttachLongFilename = 0x3707;
 inline constexpr std::uint16_t kPrAttachMimeTag = 0x370E;
 
 // Whether a property names a message that has no subject attribute: libytnef takes the first of
-// PR_SUBJECT, PR_CONVERSATION_TOPIC, PR_NORMALIZED_SUBJECT and 0x0038 in a property list.
+// PR_SUBJECT, PR_SUBJECT_IPM, PR_ORIGINAL_SUBJECT, PR_CONVERSATION_TOPIC and PR_NORMALIZED_SUBJECT in
+// a property list (by the id alone, so a named property's numeric id counts too).
 constexpr bool NamesSubject(std::uint32_t id)
 {
-    return id == kPrSubject || id == kPrSubject + 1 || id == kPrConversationTopic
+    return id == kPrSubject || id == kPrSubjectIpm || id == kPrOriginalSubject || id == kPrConversationTopic
         || id == kPrNormalizedSubject;
 }
 
