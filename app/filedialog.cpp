@@ -13,13 +13,13 @@ std::optional<QString> FileDialog::takeNext(const Request& request)
     return std::exchange(s_nextFileName, std::nullopt);
 }
 
-QString FileDialog::getOpenFileName(QWidget* parent, const QString& filter)
+QString FileDialog::getOpenFileName(QWidget* parent, const QString& directory, const QString& filter)
 {
-    if (auto next = takeNext({ QString(), QString(), filter })) {
+    if (auto next = takeNext({ QString(), directory, filter })) {
         return *next;
     }
     // The chosen file need not exist: a name typed in is loaded, and reported when it cannot be.
-    QFileDialog dialog(parent, QString(), QString(), filter);
+    QFileDialog dialog(parent, QString(), directory, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {

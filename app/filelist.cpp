@@ -7,6 +7,14 @@
 
 bool CFileListItem::operator<(const QTreeWidgetItem& other) const
 {
+    const QTreeWidget* list = treeWidget();
+    if (list != nullptr && list->sortColumn() == 1) {
+        const qulonglong mySize = data(1, kSizeRole).toULongLong();
+        const qulonglong theirSize = other.data(1, kSizeRole).toULongLong();
+        if (mySize != theirSize) {
+            return mySize < theirSize;
+        }
+    }
     const QString mine = text(0);
     const QString theirs = other.text(0);
     const int folded = mine.compare(theirs, Qt::CaseInsensitive);
@@ -19,13 +27,15 @@ CFileListWidget::CFileListWidget(QWidget* parent)
 {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    header()->setSectionsClickable(false);
+    setSortingEnabled(true);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
 }

@@ -7,12 +7,16 @@
 #include "filelist.h"
 #include "messagebox.h"
 #include "platform/association.h"
+#include "platform/filecopy.h"
 #include "platform/tempfolder.h"
 #include "platform/terminationsignals.h"
+#include "printprogressdlg.h"
+#include "recentfolder.h"
 #include "resstrings.h"
 #include "richeditprintjob.h"
 #include "sizetext.h"
 #include "stringtable.h"
+#include "tnefsource.h"
 #include "ui_maindlg.h"
 
 #ifdef TARNWICK_HAVE_RTF_READER
@@ -22,16 +26,20 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QProgressDialog>
+#include <QSet>
+#include <QShortcut>
+#include <QSplitter>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <optional>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -46,12 +54,11 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The name part of a produced path: what follows its last '/'.
-QString NameOfPath(const char* path)
-{
-    const QByteArray bytes(path);
-    return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
-}
+// A load that ends sooner shows no progress window: it would only flash.
+constexpr int kProgressDelayMs = 500;
+
+// The start height of the file list, the body taking the rest.
+constexpr int kFileListHeight = 100;
 
 } // namespace
 
@@ -60,7 +67,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
     , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert(ConvertTnefFile)
+    , m_convert(ConvertTnefSource)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -68,12 +75,18 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_richBody->document()->setUndoRedoEnabled(false);
     m_editFileName = m_ui->editFileName;
     m_listFiles = m_ui->listFiles;
+    m_splitter = m_ui->splitter;
+    // The list keeps its height when the window grows; the body takes the rest.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
     for (int size : { 16, 32, 64, 128 }) {
         m_hIcon.addFile(QStringLiteral(":/icons/tarnwick-%1.png").arg(size));
     }
     m_defaultFileIcon = QIcon(QStringLiteral(":/icons/file-16.png"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    // A main window, not a dialog to window managers, so that every desktop gives it minimise and
+    // maximise buttons; exec() and Escape work as for any dialog.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint);
 
     connect(m_ui->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CMainDlg::OnPrint);
@@ -83,12 +96,36 @@ CMainDlg::CMainDlg(QWidget* parent)
     connect(m_listFiles, &QWidget::customContextMenuRequested, this, &CMainDlg::OnRclickFileList);
     // The end of the session, by the session manager or by a signal, takes the clean-up along.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainDlg::ClearOutputFiles);
-    Platform::RouteTerminationSignals(this, [this] { reject(); });
+    Platform::RouteTerminationSignals(this, [this] { EndSession(); });
+    CreateShortcuts();
 }
 
 CMainDlg::~CMainDlg()
 {
     ClearOutputFiles();
+}
+
+void CMainDlg::CreateShortcuts()
+{
+    const struct {
+        QKeySequence keys;
+        void (CMainDlg::*slot)();
+    } kShortcuts[] = {
+        { QKeySequence(Qt::CTRL | Qt::Key_O), &CMainDlg::OnBrowse },
+        { QKeySequence(Qt::CTRL | Qt::Key_P), &CMainDlg::OnPrint },
+        { QKeySequence(Qt::CTRL | Qt::Key_S), &CMainDlg::OnSaveFileAs },
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &CMainDlg::OnSaveAll },
+        { QKeySequence(Qt::Key_F1), &CMainDlg::OnAboutButton },
+    };
+    for (const auto& shortcut : kShortcuts) {
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.slot);
+    }
+    // The keyboard's ways to the row menu, where the list has the focus.
+    for (const QKeySequence& keys : { QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu) }) {
+        auto* menuKey = new QShortcut(keys, m_listFiles);
+        menuKey->setContext(Qt::WidgetShortcut);
+        connect(menuKey, &QShortcut::activated, this, &CMainDlg::OnRclickFileList);
+    }
 }
 
 QTextDocument* CMainDlg::BodyDocument() const
@@ -114,6 +151,7 @@ void CMainDlg::OnInitDialog()
 {
     // The window cannot shrink below the size it opens with.
     setMinimumSize(size());
+    m_splitter->setSizes({ kFileListHeight, std::max(0, m_splitter->height() - kFileListHeight) });
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
     setWindowIcon(m_hIcon);
@@ -138,13 +176,21 @@ void CMainDlg::InitFileList()
     m_listFiles->setHeaderLabels({ LoadResString(IDS_COLUMN_FILENAME), LoadResString(IDS_COLUMN_FILESIZE) });
     m_listFiles->header()->resizeSection(0, 300);
     m_listFiles->header()->resizeSection(1, 100);
+    // The name column takes the width the size column leaves.
+    m_listFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_listFiles->setIconSize(QSize(16, 16));
+    m_listFiles->sortByColumn(0, Qt::AscendingOrder);
 }
 
 int CMainDlg::LoadTnefFile()
 {
+    if (m_run || m_ending || !OfferChangedFiles()) {
+        return 0;
+    }
     const QByteArray path = QFile::encodeName(m_strFileName);
     ClearOutputFiles();
+    m_listFiles->clear();
+    m_richBody->clear();
 
     // Never the shared temporary folder itself: other users could have planted names there.
     const QByteArray folder = Platform::MakePrivateFolder("tarnwick");
@@ -155,37 +201,94 @@ int CMainDlg::LoadTnefFile()
     }
     m_szOutputFolder = folder;
 
-    std::optional<BusyCursor> busy(std::in_place);
-    if (m_convert(path.constData(), 1, m_szOutputFolder.constData()) != 0) {
-        busy.reset();
+    ConversionOutcome outcome = RunConversion(path);
+    if (m_closeRequested || outcome.cancelled || outcome.status != 0) {
+        ClearOutputFiles();
+    }
+    if (m_closeRequested) {
+        QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
+        return 0;
+    }
+    if (outcome.cancelled) {
+        return 0;
+    }
+    if (outcome.status == -1) {
+        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(IDS_CANNOT_OPEN)
+                .arg(QDir::toNativeSeparators(m_strFileName), Platform::ErrorText(outcome.error)));
+        return 0;
+    }
+    if (outcome.status != 0) {
         MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(IDS_NOT_TNEF));
         return 0;
     }
-
-    m_richBody->clear();
-    m_listFiles->clear();
-    QList<QTreeWidgetItem*> rows;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (entry->kind == kBodyFile) {
-            StreamBody(entry->path);
-            continue;
-        }
-        const QString filePath = QFile::decodeName(entry->path);
-        auto* row = new CFileListItem;
-        row->setText(0, NameOfPath(entry->path));
-        row->setText(1, FormatSizeText(entry->size));
-        row->setIcon(0, FileIcon(filePath));
-        row->setData(0, CFileListWidget::kPathRole, filePath);
-        rows.append(row);
-    }
-    m_listFiles->addTopLevelItems(rows);
-    m_listFiles->sortItems(0, Qt::AscendingOrder);
-    QTextCursor start(m_richBody->document());
-    m_richBody->setTextCursor(start);
+    ShowOutcome(outcome);
+    RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
     return 1;
 }
 
-void CMainDlg::StreamBody(const char* path)
+ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
+{
+    BusyCursor busy;
+    m_run = std::make_unique<CConversionRun>(m_convert, &CMainDlg::StreamBody, path, m_szOutputFolder);
+    QEventLoop loop;
+    connect(m_run.get(), &CConversionRun::Finished, &loop, &QEventLoop::quit);
+
+    QProgressDialog progress(
+        LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()), tr("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("loadProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(kProgressDelayMs);
+    progress.hide();
+    connect(&progress, &QProgressDialog::canceled, this, &CMainDlg::CancelLoad);
+    QTimer showProgress;
+    showProgress.setSingleShot(true);
+    connect(&showProgress, &QTimer::timeout, &progress, &QWidget::show);
+
+    m_run->Start();
+    showProgress.start(kProgressDelayMs);
+    // Returns at once when the program is ending; the run is then cancelled and waited for.
+    loop.exec();
+    if (m_run->IsRunning()) {
+        m_run->Cancel();
+    }
+    ConversionOutcome outcome = m_run->TakeOutcome();
+    m_run.reset();
+    return outcome;
+}
+
+void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
+{
+    if (outcome.body) {
+        // The view deletes the document it made itself; one of an earlier load is ours to delete.
+        QTextDocument* old = m_richBody->document();
+        const bool oldIsOurs = old->parent() == m_richBody;
+        outcome.body->setParent(m_richBody);
+        m_richBody->setDocument(outcome.body.release());
+        if (oldIsOurs) {
+            delete old;
+        }
+    }
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(qsizetype(outcome.files.size()));
+    for (const ListedFile& file : outcome.files) {
+        auto* row = new CFileListItem;
+        row->setText(0, file.name);
+        row->setText(1, FormatSizeText(file.size));
+        row->setData(1, CFileListItem::kSizeRole, file.size);
+        row->setIcon(0, FileIcon(file.mimeType));
+        row->setData(0, CFileListWidget::kPathRole, file.path);
+        rows.append(row);
+    }
+    m_listFiles->addTopLevelItems(rows);
+    m_listedFiles = std::move(outcome.files);
+    QTextCursor start(m_richBody->document());
+    m_richBody->setTextCursor(start);
+}
+
+void CMainDlg::StreamBody(QTextDocument& document, const char* path)
 {
     QFile file(QFile::decodeName(path));
     // A body that was listed but could not be written is passed over; the other files still show.
@@ -193,7 +296,7 @@ void CMainDlg::StreamBody(const char* path)
         return;
     }
     const QByteArray rtf = file.readAll();
-    QTextCursor cursor(m_richBody->document());
+    QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
 #ifdef TARNWICK_HAVE_RTF_READER
     ReadRtfInto(QByteArrayView(rtf), cursor);
@@ -202,10 +305,10 @@ void CMainDlg::StreamBody(const char* path)
 #endif
 }
 
-QIcon CMainDlg::FileIcon(const QString& path)
+QIcon CMainDlg::FileIcon(const QString& mimeTypeName)
 {
     static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(path);
+    const QMimeType type = database.mimeTypeForName(mimeTypeName);
     auto known = m_iconsByType.constFind(type.name());
     if (known != m_iconsByType.constEnd()) {
         return *known;
@@ -220,19 +323,87 @@ QIcon CMainDlg::FileIcon(const QString& path)
 
 void CMainDlg::ClearOutputFiles()
 {
+    // The engine's list belongs to a running load until it ended.
+    if (m_run) {
+        m_run->Cancel();
+        m_run->Wait();
+    }
+    QSet<QString> changed;
+    for (const ListedFile& file : m_listedFiles) {
+        if (ListedFileChanged(file)) {
+            changed.insert(file.path);
+        }
+    }
     for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (::access(entry->path, F_OK) != -1) {
+        if (!changed.contains(QFile::decodeName(entry->path)) && ::access(entry->path, F_OK) != -1) {
             ::remove(entry->path);
         }
     }
     ReleaseOutputFiles();
+    m_listedFiles.clear();
     if (m_szOutputFolder != Platform::SystemTempFolder()) {
         Platform::RemoveEmptyFolder(m_szOutputFolder);
     }
 }
 
+bool CMainDlg::OfferChangedFiles()
+{
+    QStringList changed;
+    QStringList names;
+    for (const ListedFile& file : m_listedFiles) {
+        if (ListedFileChanged(file)) {
+            changed << file.path;
+            names << file.name;
+        }
+    }
+    if (changed.isEmpty()) {
+        return true;
+    }
+    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question,
+        LoadResString(IDS_CAPTION), LoadResString(IDS_EDITED_FILES).arg(names.join('\n')),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_EDITED_TITLE));
+        if (folder.isEmpty() || !SaveFilesInFolder(changed, folder)) {
+            return false;
+        }
+    } else if (answer != QMessageBox::Discard) {
+        return false;
+    }
+    for (const QString& path : changed) {
+        QFile::remove(path);
+    }
+    return true;
+}
+
+void CMainDlg::CancelLoad()
+{
+    if (m_run) {
+        m_run->Cancel();
+    }
+}
+
+void CMainDlg::EndSession()
+{
+    m_ending = true;
+    g_printAborted = true;
+    CancelLoad();
+    done(QDialog::Rejected);
+    // Every modal loop (a message box, the About box, a file dialog) returns, and none opens again.
+    QCoreApplication::exit(0);
+}
+
 void CMainDlg::done(int result)
 {
+    if (m_run) {
+        // The load stops first; LoadTnefFile closes the window when it has.
+        m_closeRequested = result;
+        m_run->Cancel();
+        return;
+    }
+    if (!m_ending && !OfferChangedFiles()) {
+        return;
+    }
     if (result == QDialog::Accepted) {
         m_strFileName = m_editFileName->text();
     }
@@ -242,19 +413,44 @@ void CMainDlg::done(int result)
 
 void CMainDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter that no control took ends the window as its OK command, clean-up included.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() == Qt::NoModifier) {
-        accept();
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!enter) {
+        QDialog::keyPressEvent(event);
         return;
     }
-    QDialog::keyPressEvent(event);
+    // Enter acts on what has the focus: a row opens, a typed path loads; elsewhere it ends the window
+    // as its OK command, clean-up included.
+    QWidget* focus = focusWidget();
+    if (focus != nullptr && (focus == m_listFiles || m_listFiles->isAncestorOf(focus))) {
+        OnOpenFile();
+        return;
+    }
+    if (focus == m_editFileName) {
+        LoadTypedFileName();
+        return;
+    }
+    accept();
+}
+
+void CMainDlg::LoadTypedFileName()
+{
+    const QString typed = m_editFileName->text();
+    if (typed.isEmpty()) {
+        return;
+    }
+    m_strFileName = typed;
+    LoadTnefFile();
 }
 
 void CMainDlg::OnBrowse()
 {
-    const QString chosen
-        = FileDialog::getOpenFileName(nullptr, FileDialogFilter(LoadResString(IDS_OPEN_FILTER)));
+    if (m_run) {
+        return;
+    }
+    const QString chosen = FileDialog::getOpenFileName(nullptr, RecentFolder(),
+        FileDialogFilter(LoadResString(IDS_OPEN_FILTER)) + QLatin1String(";;")
+            + FileDialogFilter(LoadResString(IDS_OPEN_FILTER_MORE)));
     if (chosen.isEmpty()) {
         return;
     }

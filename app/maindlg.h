@@ -9,9 +9,14 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "conversionrun.h"
 
 class CFileListWidget;
 class QLineEdit;
+class QSplitter;
 class QTextDocument;
 class QTextEdit;
 
@@ -23,8 +28,9 @@ class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened.
-    using Converter = std::function<int(const char*, int, const char*)>;
+    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened (errno
+    // tells why), another value for a file that holds no TNEF stream. It runs on a worker thread.
+    using Converter = CConversionRun::Converter;
 
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
@@ -32,8 +38,16 @@ public:
     // Path of the file to load; set before the window is shown to load it at start.
     QString m_strFileName;
 
+    // Converts m_strFileName off the GUI thread while the window stays responsive; returns 1 when
+    // it was loaded, 0 when it was not (reported), cancelled or another load runs.
     int LoadTnefFile();
+    // Removes the files of the current load and its folder when empty. Files edited since they were
+    // written stay: only OfferChangedFiles removes those, after asking.
     void ClearOutputFiles();
+    // Asks, when listed files were changed since they were written, whether to save them first, then
+    // removes them. False when the user cancelled (what was asked for then does not happen).
+    bool OfferChangedFiles();
+    bool IsLoading() const { return m_run != nullptr; }
     int RegisterDatAssociation();
 
     // The body view's document, which printing lays out.
@@ -54,6 +68,11 @@ public slots:
     void OnSaveAll();
     void OnAboutButton();
     void OnPrint();
+    // Stops the running load; the window is left empty.
+    void CancelLoad();
+    // The end of the session by a signal: closes every dialog, stops a load, cleans up and ends the
+    // program's event loops.
+    void EndSession();
     void done(int result) override;
 
 protected:
@@ -65,9 +84,19 @@ protected:
 private:
     void OnInitDialog();
     void InitFileList();
-    void StreamBody(const char* path);
-    QIcon FileIcon(const QString& path);
+    void CreateShortcuts();
+    void LoadTypedFileName();
+    ConversionOutcome RunConversion(const QByteArray& path);
+    void ShowOutcome(ConversionOutcome& outcome);
+    static void StreamBody(QTextDocument& document, const char* path);
+    QIcon FileIcon(const QString& mimeTypeName);
+    // The row acted on by Open: the current row when selected, else the only selected one.
     QString SelectedFilePath() const;
+    QStringList SelectedFilePaths() const;
+    void ShowFileMenu(const QPoint& at);
+    // Copies the files into the folder, asking before any entry of the same name is replaced, and
+    // ends with a summary. False when cancelled or when a copy failed.
+    bool SaveFilesInFolder(const QStringList& paths, const QString& folder);
 
     std::unique_ptr<Ui::CMainDlg> m_ui;
     QTextEdit* m_richBody;
@@ -77,6 +106,12 @@ private:
     QIcon m_defaultFileIcon;
     QHash<QString, QIcon> m_iconsByType;
     QByteArray m_szOutputFolder;
+    QSplitter* m_splitter;
     Converter m_convert;
+    std::unique_ptr<CConversionRun> m_run;
+    std::vector<ListedFile> m_listedFiles;
+    // A close asked for during a load, carried out when the load has stopped.
+    std::optional<int> m_closeRequested;
+    bool m_ending = false;
     bool m_initialized = false;
 };

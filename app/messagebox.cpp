@@ -1,15 +1,14 @@
 // Message boxes with a test seam.
 #include "messagebox.h"
 
-QMessageBox::StandardButton MessageBox::s_nextAnswer = QMessageBox::NoButton;
+QList<QMessageBox::StandardButton> MessageBox::s_nextAnswers;
 QList<MessageBox::Shown> MessageBox::s_shown;
 
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    if (s_nextAnswer != QMessageBox::NoButton) {
-        const QMessageBox::StandardButton answer = s_nextAnswer;
-        s_nextAnswer = QMessageBox::NoButton;
+    if (!s_nextAnswers.isEmpty()) {
+        const QMessageBox::StandardButton answer = s_nextAnswers.takeFirst();
         s_shown.append({ title, text, icon });
         return answer;
     }
@@ -23,7 +22,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton button)
 {
-    s_nextAnswer = button;
+    s_nextAnswers.append(button);
 }
 
 QList<MessageBox::Shown> MessageBox::takeShown()

@@ -13,6 +13,7 @@
 
 const char* g_outputFolder = nullptr;
 int g_writeSwitch = 1;
+std::atomic<bool> g_cancelRun { false };
 
 namespace {
 
@@ -87,6 +88,9 @@ FilePtr OpenForReading(const char* path)
 
 void ProcessTnefMessage(TNEFStruct& message, int depth)
 {
+    if (g_cancelRun) {
+        return;
+    }
     const std::string_view messageClass = MessageClass(message);
     bool eventWritten = false;
     if (messageClass == "IPM.Contact") {

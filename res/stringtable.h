@@ -18,6 +18,15 @@ enum ResStringId : int {
     IDS_CONFIRM_RUN = 109,
     IDS_SAVE_ALL_REPLACE = 110,
     IDS_SAVE_ALL_TITLE = 111,
+    IDS_SAVE_FAILED = 130,
+    IDS_SAVE_ALL_DONE = 131,
+    IDS_SAVE_ALL_NOT_SAVED = 132,
+    IDS_CANNOT_OPEN = 133,
+    IDS_LOADING = 134,
+    IDS_EDITED_FILES = 135,
+    IDS_OPEN_FILTER_MORE = 136,
+    IDS_SAVE_SELECTED_TITLE = 137,
+    IDS_EDITED_TITLE = 138,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -34,5 +43,16 @@ inline constexpr ResString kStringTable[] = {
         "\"%1\" is of the type \"%2\", which can run programs on this computer.\n\nOpen it anyway?" },
     { IDS_SAVE_ALL_REPLACE, "\"%1\" already exists.\nDo you want to replace it?" },
     { IDS_SAVE_ALL_TITLE, "Save all files in" },
+    { IDS_SAVE_FAILED, "Cannot save \"%1\":\n%2" },
+    { IDS_SAVE_ALL_DONE, "%1 of %2 files saved in \"%3\"." },
+    { IDS_SAVE_ALL_NOT_SAVED, "Not saved:\n%1" },
+    { IDS_CANNOT_OPEN, "Cannot open \"%1\":\n%2" },
+    { IDS_LOADING, "Reading \"%1\"..." },
+    { IDS_EDITED_FILES,
+        "These files were changed after they were opened from the message:\n\n%1\n\n"
+        "Save them before they are removed?" },
+    { IDS_OPEN_FILTER_MORE, "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef||\n" },
+    { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
+    { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };
