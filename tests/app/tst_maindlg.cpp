@@ -5,6 +5,7 @@
 #include "filelist.h"
 #include "maindlg.h"
 #include "messagebox.h"
+#include "printdialog.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
@@ -1065,6 +1066,7 @@ private slots:
         QTest::addColumn<QString>("modal");
         QTest::newRow("About box") << "about";
         QTest::newRow("message box") << "message";
+        QTest::newRow("print progress window") << "print";
     }
     void signalEndsModalDialogs()
     {
@@ -1075,14 +1077,17 @@ private slots:
         QVERIFY(ShowAndSettle(dialog));
         const QString folder = QFile::decodeName(dialog.OutputFolder());
         QVERIFY(QFileInfo::exists(folder + "a.txt"));
+        const QString pdf = m_env.Temp() + "/printout.pdf";
         bool sawModal = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (QApplication::activeModalWidget() != nullptr
-                && QApplication::activeModalWidget() != &dialog) {
-                poll.stop();
-                sawModal = true;
-                std::raise(SIGTERM);
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window != &dialog && window->isVisible() && qobject_cast<QDialog*>(window) != nullptr) {
+                    poll.stop();
+                    sawModal = true;
+                    std::raise(SIGTERM);
+                    return;
+                }
             }
         });
         poll.start(20);
@@ -1090,6 +1095,16 @@ private slots:
         timer.start();
         if (modal == "about") {
             dialog.OnAboutButton();
+        } else if (modal == "print") {
+            QString pages;
+            for (int i = 0; i < 20000; ++i) {
+                pages += QString("Line %1 of a long body\n").arg(i);
+            }
+            dialog.BodyDocument()->setPlainText(pages);
+            PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
+            dialog.OnPrint();
+            // The job stopped between pages and withdrew its unfinished file.
+            QVERIFY(!QFileInfo::exists(pdf));
         } else {
             MessageBox::show(
                 &dialog, QMessageBox::Question, "Tarnwick", "Waiting", QMessageBox::Yes | QMessageBox::No);
