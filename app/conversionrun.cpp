@@ -3,12 +3,14 @@
 #include "conversionrun.h"
 
 #include "convert.h"
+#include "filelist.h"
 
 #include <QFile>
 #include <QMimeDatabase>
 #include <QTextDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -125,6 +127,8 @@ void CConversionRun::Run()
         file.written = StatFile(file.path, file.diskSize, file.modifiedNs);
         m_outcome.files.push_back(std::move(file));
     }
+    std::stable_sort(m_outcome.files.begin(), m_outcome.files.end(),
+        [](const ListedFile& a, const ListedFile& b) { return FileNameLess(a.name, b.name); });
     body->moveToThread(m_home);
     m_outcome.body = std::move(body);
 }

@@ -28,7 +28,7 @@ struct ConversionOutcome {
     int status = -1; // the converter's result
     int error = 0; // errno after the converter, when it did not open the file
     bool cancelled = false;
-    std::vector<ListedFile> files; // in the engine's list order, bodies left out
+    std::vector<ListedFile> files; // in the list's default order (FileNameLess), bodies left out
     std::unique_ptr<QTextDocument> body; // the bodies one after another, in the thread of the run object
 };
 

@@ -15,8 +15,11 @@ bool CFileListItem::operator<(const QTreeWidgetItem& other) const
             return mySize < theirSize;
         }
     }
-    const QString mine = text(0);
-    const QString theirs = other.text(0);
+    return FileNameLess(text(0), other.text(0));
+}
+
+bool FileNameLess(const QString& mine, const QString& theirs)
+{
     const int folded = mine.compare(theirs, Qt::CaseInsensitive);
     // Names equal but for case keep a fixed order, so a sort never depends on insertion.
     return folded != 0 ? folded < 0 : mine < theirs;
@@ -33,9 +36,13 @@ CFileListWidget::CFileListWidget(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    setSortingEnabled(true);
+    // Sorted on a header click only: rows come in sorted, and a sort over a long list on every
+    // insertion would hold up the window.
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(0, Qt::AscendingOrder);
+    connect(header(), &QHeaderView::sortIndicatorChanged, this,
+        [this](int column, Qt::SortOrder order) { sortItems(column, order); });
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
 }

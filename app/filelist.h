@@ -6,6 +6,9 @@
 
 // A row of the file list. Its first column is the file's name; the full path is kept for dragging.
 // Rows sort by name without regard to case, or by the size kept in the size column.
+// The list's default order of names: without regard to case, names equal but for case in a fixed order.
+bool FileNameLess(const QString& mine, const QString& theirs);
+
 class CFileListItem : public QTreeWidgetItem {
 public:
     static constexpr int kSizeRole = Qt::UserRole + 2;

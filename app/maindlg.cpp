@@ -41,6 +41,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,9 @@ public:
 
 // A load that ends sooner shows no progress window: it would only flash.
 constexpr int kProgressDelayMs = 500;
+
+// Rows added to the list in one turn of the event loop: a long list fills without holding it up.
+constexpr int kRowsPerTurn = 1000;
 
 // The start height of the file list, the body taking the rest.
 constexpr int kFileListHeight = 100;
@@ -179,7 +184,6 @@ void CMainDlg::InitFileList()
     // The name column takes the width the size column leaves.
     m_listFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_listFiles->setIconSize(QSize(16, 16));
-    m_listFiles->sortByColumn(0, Qt::AscendingOrder);
 }
 
 int CMainDlg::LoadTnefFile()
@@ -190,6 +194,7 @@ int CMainDlg::LoadTnefFile()
     const QByteArray path = QFile::encodeName(m_strFileName);
     ClearOutputFiles();
     m_listFiles->clear();
+    m_listFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
     m_richBody->clear();
 
     // Never the shared temporary folder itself: other users could have planted names there.
@@ -202,14 +207,24 @@ int CMainDlg::LoadTnefFile()
     m_szOutputFolder = folder;
 
     ConversionOutcome outcome = RunConversion(path);
-    if (m_closeRequested || outcome.cancelled || outcome.status != 0) {
+    if (!outcome.cancelled && outcome.status == 0) {
+        ShowOutcome(outcome);
+    }
+    // Closing or cancelling while the rows were added also counts.
+    const bool stopped = m_closeRequested || m_run->IsCancelled();
+    m_run.reset();
+    if (stopped) {
+        m_listFiles->clear();
+        m_richBody->clear();
+    }
+    if (stopped || outcome.status != 0) {
         ClearOutputFiles();
     }
     if (m_closeRequested) {
         QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
         return 0;
     }
-    if (outcome.cancelled) {
+    if (stopped) {
         return 0;
     }
     if (outcome.status == -1) {
@@ -222,7 +237,6 @@ int CMainDlg::LoadTnefFile()
         MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(IDS_NOT_TNEF));
         return 0;
     }
-    ShowOutcome(outcome);
     RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
     return 1;
 }
@@ -254,9 +268,8 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
     if (m_run->IsRunning()) {
         m_run->Cancel();
     }
-    ConversionOutcome outcome = m_run->TakeOutcome();
-    m_run.reset();
-    return outcome;
+    // m_run stays until the rows are in: the engine's globals and the guards against a second load.
+    return m_run->TakeOutcome();
 }
 
 void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
@@ -271,19 +284,29 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
             delete old;
         }
     }
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(qsizetype(outcome.files.size()));
-    for (const ListedFile& file : outcome.files) {
-        auto* row = new CFileListItem;
-        row->setText(0, file.name);
-        row->setText(1, FormatSizeText(file.size));
-        row->setData(1, CFileListItem::kSizeRole, file.size);
-        row->setIcon(0, FileIcon(file.mimeType));
-        row->setData(0, CFileListWidget::kPathRole, file.path);
-        rows.append(row);
-    }
-    m_listFiles->addTopLevelItems(rows);
     m_listedFiles = std::move(outcome.files);
+    for (std::size_t done = 0; done < m_listedFiles.size();) {
+        if (done > 0) {
+            QCoreApplication::processEvents();
+            if (m_closeRequested || m_run->IsCancelled()) {
+                return;
+            }
+        }
+        const std::size_t end = std::min(m_listedFiles.size(), done + kRowsPerTurn);
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(qsizetype(end - done));
+        for (; done < end; ++done) {
+            const ListedFile& file = m_listedFiles[done];
+            auto* row = new CFileListItem;
+            row->setText(0, file.name);
+            row->setText(1, FormatSizeText(file.size));
+            row->setData(1, CFileListItem::kSizeRole, file.size);
+            row->setIcon(0, FileIcon(file.mimeType));
+            row->setData(0, CFileListWidget::kPathRole, file.path);
+            rows.append(row);
+        }
+        m_listFiles->addTopLevelItems(rows);
+    }
     QTextCursor start(m_richBody->document());
     m_richBody->setTextCursor(start);
 }
