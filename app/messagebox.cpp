@@ -14,6 +14,8 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
     }
     QMessageBox box(icon, title, text, buttons, parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Texts name files from strangers' messages: a name such as "<img src=...>" stays text.
+    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(defaultButton);
     }

@@ -576,6 +576,27 @@ private slots:
         QCOMPARE(opener.opened.last(), QUrl::fromLocalFile(expected));
     }
 
+    // A name from a message that looks like markup is shown as it is, not rendered.
+    void messageBoxShowsNamesAsText()
+    {
+        QString label;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(50, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr) {
+                label = box->text();
+                format = box->textFormat();
+                box->reject();
+            }
+        });
+        const QString name = "<img src=\"file:///etc/hostname\"><b>invoice</b>.pdf";
+        MessageBox::show(nullptr, QMessageBox::Question, "Tarnwick",
+            QString("\"%1\" already exists.\nDo you want to replace it?").arg(name),
+            QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(label.contains(name));
+    }
+
     void asksBeforeOpeningFileThatRunsCode()
     {
         RecordingOpener opener;
