@@ -248,18 +248,20 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
     QEventLoop loop;
     connect(m_run.get(), &CConversionRun::Finished, &loop, &QEventLoop::quit);
 
-    QProgressDialog progress(
-        LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()), tr("Cancel"), 0, 0, this);
-    progress.setObjectName(QStringLiteral("loadProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(kProgressDelayMs);
-    progress.hide();
-    connect(&progress, &QProgressDialog::canceled, this, &CMainDlg::CancelLoad);
+    // Made only when the load lasts: a quick one costs no window.
+    std::unique_ptr<QProgressDialog> progress;
     QTimer showProgress;
     showProgress.setSingleShot(true);
-    connect(&showProgress, &QTimer::timeout, &progress, &QWidget::show);
+    connect(&showProgress, &QTimer::timeout, this, [this, &progress] {
+        progress = std::make_unique<QProgressDialog>(
+            LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()), tr("Cancel"), 0, 0, this);
+        progress->setObjectName(QStringLiteral("loadProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        connect(progress.get(), &QProgressDialog::canceled, this, &CMainDlg::CancelLoad);
+        progress->show();
+    });
 
     m_run->Start();
     showProgress.start(kProgressDelayMs);

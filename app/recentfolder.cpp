@@ -22,5 +22,9 @@ QString RecentFolder()
 
 void RememberRecentFolder(const QString& folder)
 {
-    UserSettings().setValue(QLatin1String(kRecentFolderKey), folder);
+    QSettings settings = UserSettings();
+    // Most loads come from the same folder as the last: no write then.
+    if (settings.value(QLatin1String(kRecentFolderKey)).toString() != folder) {
+        settings.setValue(QLatin1String(kRecentFolderKey), folder);
+    }
 }

@@ -1,6 +1,7 @@
 // Responsiveness benchmark: loads a stream into the real main window and records the longest gap
-// between two turns of the event loop, from the start of the load until the rows have been laid out
-// and painted. Target: every turn under 100 ms. Runs with a throw-away HOME and TMPDIR.
+// between two turns of the event loop, from the start of the load (the clean-up of the previous one
+// included) until the rows have been laid out and painted. Target: every turn under 100 ms. Runs
+// with a throw-away HOME and TMPDIR.
 // Usage: window_responsiveness FILE.tnef [RUNS]
 #include "maindlg.h"
 
@@ -26,12 +27,10 @@ struct Run {
     int rows;
 };
 
-Run LoadOnce(const QString& file)
+// Loads into the same window each time, so that from the second run on the clean-up of the previous
+// load is measured too.
+Run LoadOnce(CMainDlg& dialog, const QString& file)
 {
-    CMainDlg dialog;
-    dialog.show();
-    QCoreApplication::processEvents();
-
     QElapsedTimer sinceTick;
     qint64 longest = 0;
     QTimer tick;
@@ -74,8 +73,11 @@ int main(int argc, char** argv)
     const QString file = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     qint64 worst = 0;
+    CMainDlg dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
     for (int i = 0; i < runs; ++i) {
-        const Run run = LoadOnce(file);
+        const Run run = LoadOnce(dialog, file);
         std::printf("run %d: %d rows, load %lld ms, longest turn %lld ms\n", i + 1, run.rows,
             static_cast<long long>(run.totalMs), static_cast<long long>(run.longestTurnMs));
         worst = std::max(worst, run.longestTurnMs);

@@ -1042,7 +1042,7 @@ private slots:
         bool wasHiddenEarly = false;
         QTimer::singleShot(200, this, [&] {
             auto* progress = dialog.findChild<QProgressDialog*>("loadProgress");
-            wasHiddenEarly = progress != nullptr && !progress->isVisible();
+            wasHiddenEarly = progress == nullptr || !progress->isVisible();
         });
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
