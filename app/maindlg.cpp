@@ -39,6 +39,7 @@
 #include <QSplitter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,7 +61,11 @@ public:
 constexpr int kProgressDelayMs = 500;
 
 // Rows added to the list in one turn of the event loop: a long list fills without holding it up.
-constexpr int kRowsPerTurn = 1000;
+constexpr int kRowsPerTurn = 500;
+
+// Listed files looked at (changed?) and removed in one turn of the event loop; for more, a worker
+// does it.
+constexpr std::size_t kFilesInOneTurn = 500;
 
 // The start height of the file list, the body taking the rest.
 constexpr int kFileListHeight = 100;
@@ -188,11 +193,15 @@ void CMainDlg::InitFileList()
 
 int CMainDlg::LoadTnefFile()
 {
-    if (m_run || m_ending || !OfferChangedFiles()) {
+    if (m_run || m_clearing || m_ending || !OfferChangedFiles()) {
         return 0;
     }
     const QByteArray path = QFile::encodeName(m_strFileName);
-    ClearOutputFiles();
+    ClearOutputFilesWhileResponsive();
+    if (m_closeRequested) {
+        QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
+        return 0;
+    }
     m_listFiles->clear();
     m_listFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
     m_richBody->clear();
@@ -218,7 +227,7 @@ int CMainDlg::LoadTnefFile()
         m_richBody->clear();
     }
     if (stopped || outcome.status != 0) {
-        ClearOutputFiles();
+        ClearOutputFilesWhileResponsive();
     }
     if (m_closeRequested) {
         QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
@@ -348,6 +357,34 @@ QIcon CMainDlg::FileIcon(const QString& mimeTypeName)
 
 void CMainDlg::ClearOutputFiles()
 {
+    RemoveFiles(TakeOutputFiles(), m_szOutputFolder);
+}
+
+void CMainDlg::ClearOutputFilesWhileResponsive()
+{
+    const QByteArray folder = m_szOutputFolder;
+    RunWhileResponsive([this, folder] { RemoveFiles(TakeOutputFiles(), folder); });
+}
+
+void CMainDlg::RunWhileResponsive(const std::function<void()>& work)
+{
+    // The list and the engine's globals are left alone meanwhile: loads and closes wait (m_clearing).
+    if (m_listedFiles.size() < kFilesInOneTurn || m_clearing) {
+        work();
+        return;
+    }
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    m_clearing = true;
+    worker->start();
+    loop.exec();
+    worker->wait();
+    m_clearing = false;
+}
+
+std::vector<QByteArray> CMainDlg::TakeOutputFiles()
+{
     // The engine's list belongs to a running load until it ended.
     if (m_run) {
         m_run->Cancel();
@@ -359,15 +396,24 @@ void CMainDlg::ClearOutputFiles()
             changed.insert(file.path);
         }
     }
+    std::vector<QByteArray> files;
     for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (!changed.contains(QFile::decodeName(entry->path)) && ::access(entry->path, F_OK) != -1) {
-            ::remove(entry->path);
+        if (!changed.contains(QFile::decodeName(entry->path))) {
+            files.emplace_back(entry->path);
         }
     }
     ReleaseOutputFiles();
     m_listedFiles.clear();
-    if (m_szOutputFolder != Platform::SystemTempFolder()) {
-        Platform::RemoveEmptyFolder(m_szOutputFolder);
+    return files;
+}
+
+void CMainDlg::RemoveFiles(std::vector<QByteArray> files, const QByteArray& folder)
+{
+    for (const QByteArray& path : files) {
+        ::remove(path.constData());
+    }
+    if (folder != Platform::SystemTempFolder()) {
+        Platform::RemoveEmptyFolder(folder);
     }
 }
 
@@ -375,12 +421,14 @@ bool CMainDlg::OfferChangedFiles()
 {
     QStringList changed;
     QStringList names;
-    for (const ListedFile& file : m_listedFiles) {
-        if (ListedFileChanged(file)) {
-            changed << file.path;
-            names << file.name;
+    RunWhileResponsive([this, &changed, &names] {
+        for (const ListedFile& file : m_listedFiles) {
+            if (ListedFileChanged(file)) {
+                changed << file.path;
+                names << file.name;
+            }
         }
-    }
+    });
     if (changed.isEmpty()) {
         return true;
     }
@@ -420,10 +468,10 @@ void CMainDlg::EndSession()
 
 void CMainDlg::done(int result)
 {
-    if (m_run) {
+    if (m_run || m_clearing) {
         // The load stops first; LoadTnefFile closes the window when it has.
         m_closeRequested = result;
-        m_run->Cancel();
+        CancelLoad();
         return;
     }
     if (!m_ending && !OfferChangedFiles()) {
@@ -432,7 +480,13 @@ void CMainDlg::done(int result)
     if (result == QDialog::Accepted) {
         m_strFileName = m_editFileName->text();
     }
-    ClearOutputFiles();
+    if (m_ending) {
+        ClearOutputFiles();
+    } else {
+        ClearOutputFilesWhileResponsive();
+    }
+    // A second close asked for while this one looked at the files is this one.
+    m_closeRequested.reset();
     QDialog::done(result);
 }
 

@@ -87,6 +87,13 @@ private:
     void CreateShortcuts();
     void LoadTypedFileName();
     ConversionOutcome RunConversion(const QByteArray& path);
+    // As ClearOutputFiles, with the event loop running while many files are removed.
+    void ClearOutputFilesWhileResponsive();
+    // Ends the load's list: the paths of its files, those changed since written left out.
+    std::vector<QByteArray> TakeOutputFiles();
+    static void RemoveFiles(std::vector<QByteArray> files, const QByteArray& folder);
+    // Runs `work` on a worker while the event loop turns, when the list is long; else right here.
+    void RunWhileResponsive(const std::function<void()>& work);
     void ShowOutcome(ConversionOutcome& outcome);
     static void StreamBody(QTextDocument& document, const char* path);
     QIcon FileIcon(const QString& mimeTypeName);
@@ -113,5 +120,6 @@ private:
     // A close asked for during a load, carried out when the load has stopped.
     std::optional<int> m_closeRequested;
     bool m_ending = false;
+    bool m_clearing = false;
     bool m_initialized = false;
 };
