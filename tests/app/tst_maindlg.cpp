@@ -1025,6 +1025,34 @@ private slots:
         QVERIFY(m_env.LoadFolders().isEmpty());
     }
 
+    // A long list is looked at and removed on a worker: the same outcome as for a short one.
+    void cleansUpLongList()
+    {
+        std::vector<FakeFile> files;
+        for (int i = 0; i < 1200; ++i) {
+            files.push_back({ QString("part%1.txt").arg(i, 4, 10, QChar('0')).toStdString(), 1, "x" });
+        }
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter(files));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
+        const QString first = QFile::decodeName(dialog.OutputFolder());
+        QThread::msleep(20);
+        WriteFile(first + "part0007.txt", "edited");
+
+        MessageBox::setNextAnswer(QMessageBox::Discard);
+        dialog.OnDropFiles({ QUrl::fromLocalFile("/mail/next.dat") });
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains("part0007.txt") && !shown[0].text.contains("part0008.txt"));
+        QVERIFY(!QFileInfo::exists(first));
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
+        QCOMPARE(m_env.LoadFolders().size(), 1);
+        dialog.reject();
+        QVERIFY(m_env.LoadFolders().isEmpty());
+    }
+
     void cancelStopsLoad_data()
     {
         QTest::addColumn<QString>("way");
