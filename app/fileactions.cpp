@@ -15,13 +15,6 @@
 #include <QMenu>
 #include <QMimeDatabase>
 
-namespace {
-
-// A summary names at most this many failed files; a full disk must not give a box taller than a screen.
-constexpr int kMaxFailuresShown = 10;
-
-} // namespace
-
 QStringList CMainDlg::SelectedFilePaths() const
 {
     QStringList paths;
@@ -177,12 +170,7 @@ bool CMainDlg::SaveFilesInFolder(const QStringList& paths, const QString& folder
     QString summary
         = LoadResString(IDS_SAVE_ALL_DONE).arg(saved).arg(paths.size()).arg(QDir::toNativeSeparators(folder));
     if (!failures.isEmpty()) {
-        const qsizetype more = failures.size() - kMaxFailuresShown;
-        if (more > 0) {
-            failures.resize(kMaxFailuresShown);
-            failures << QStringLiteral("(+%1)").arg(more);
-        }
-        summary += QLatin1String("\n\n") + LoadResString(IDS_SAVE_ALL_NOT_SAVED).arg(failures.join('\n'));
+        summary += QLatin1String("\n\n") + LoadResString(IDS_SAVE_ALL_NOT_SAVED).arg(JoinListLines(failures));
     }
     MessageBox::show(this, failures.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
         LoadResString(IDS_CAPTION), summary);

@@ -263,7 +263,8 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
     showProgress.setSingleShot(true);
     connect(&showProgress, &QTimer::timeout, this, [this, &progress] {
         progress = std::make_unique<QProgressDialog>(
-            LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()), tr("Cancel"), 0, 0, this);
+            LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()),
+            LoadResString(IDS_CANCEL_LOAD), 0, 0, this);
         progress->setObjectName(QStringLiteral("loadProgress"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setAutoClose(false);
@@ -433,7 +434,7 @@ bool CMainDlg::OfferChangedFiles()
         return true;
     }
     const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question,
-        LoadResString(IDS_CAPTION), LoadResString(IDS_EDITED_FILES).arg(names.join('\n')),
+        LoadResString(IDS_CAPTION), LoadResString(IDS_EDITED_FILES).arg(JoinListLines(names)),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save) {
         const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_EDITED_TITLE));

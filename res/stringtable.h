@@ -27,6 +27,7 @@ enum ResStringId : int {
     IDS_OPEN_FILTER_MORE = 136,
     IDS_SAVE_SELECTED_TITLE = 137,
     IDS_EDITED_TITLE = 138,
+    IDS_CANCEL_LOAD = 139,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -54,5 +55,6 @@ inline constexpr ResString kStringTable[] = {
     { IDS_OPEN_FILTER_MORE, "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef||\n" },
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
+    { IDS_CANCEL_LOAD, "Cancel" },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

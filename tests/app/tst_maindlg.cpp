@@ -1039,13 +1039,19 @@ private slots:
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
         const QString first = QFile::decodeName(dialog.OutputFolder());
         QThread::msleep(20);
-        WriteFile(first + "part0007.txt", "edited");
+        for (int i = 0; i < 12; ++i) {
+            WriteFile(first + QString("part%1.txt").arg(i * 7, 4, 10, QChar('0')), "edited");
+        }
 
         MessageBox::setNextAnswer(QMessageBox::Discard);
         dialog.OnDropFiles({ QUrl::fromLocalFile("/mail/next.dat") });
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].text.contains("part0007.txt") && !shown[0].text.contains("part0008.txt"));
+        // Ten names, then how many more: the box stays smaller than the screen.
+        QVERIFY2(shown[0].text.contains("part0007.txt\npart0014.txt")
+                && shown[0].text.contains("part0063.txt\n(+2)") && !shown[0].text.contains("part0070.txt")
+                && !shown[0].text.contains("part0008.txt"),
+            qPrintable(shown[0].text));
         QVERIFY(!QFileInfo::exists(first));
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
         QCOMPARE(m_env.LoadFolders().size(), 1);
