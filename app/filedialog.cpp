@@ -33,7 +33,10 @@ QString FileDialog::getSaveFileName(QWidget* parent, const QString& initialPath,
     if (auto next = takeNext({ QString(), initialPath, filter })) {
         return *next;
     }
-    return QFileDialog::getSaveFileName(parent, QString(), initialPath, filter);
+    // A link picked in the dialog stays the link's own path: the save replaces the link, never the file
+    // it points at.
+    return QFileDialog::getSaveFileName(
+        parent, QString(), initialPath, filter, nullptr, QFileDialog::DontResolveSymlinks);
 }
 
 QString FileDialog::getExistingDirectory(QWidget* parent, const QString& caption)
