@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSet>
 #include <QShortcut>
 #include <QSplitter>
@@ -297,6 +298,9 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
         }
     }
     m_listedFiles = std::move(outcome.files);
+    // No sort on a header click until every row is in: later rows would land out of order.
+    m_listFiles->header()->setSectionsClickable(false);
+    const auto clickable = qScopeGuard([this] { m_listFiles->header()->setSectionsClickable(true); });
     for (std::size_t done = 0; done < m_listedFiles.size();) {
         if (done > 0) {
             QCoreApplication::processEvents();
