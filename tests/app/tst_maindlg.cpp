@@ -465,6 +465,28 @@ private slots:
         QVERIFY(g_outputFiles == nullptr);
     }
 
+    // A burst of signals fills the signal socket long before the event loop reads it: the handler
+    // must not block on it, and one reading ends the session once.
+    void signalBurstNeverBlocks()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        for (int i = 0; i < 5000; ++i) {
+            std::raise(i % 2 == 0 ? SIGTERM : SIGHUP);
+        }
+        QTRY_VERIFY(dialog.isHidden());
+        QVERIFY(!QFileInfo::exists(folder));
+        RestartEventLoops();
+        // The socket was drained: a later window is not ended by what is left of the burst.
+        CMainDlg next;
+        QVERIFY(ShowAndSettle(next));
+        QTest::qWait(50);
+        QVERIFY(next.isVisible());
+    }
+
     void cleanUpKeepsFolderWithForeignFile()
     {
         CMainDlg dialog;
