@@ -1,27 +1,41 @@
-// Actions on listed files: open with the desktop's application, save a copy, save all, the menu.
+// Actions on listed files: open with the desktop's application, save copies, save all, the menu.
 #include "maindlg.h"
 
-#include "filecopy.h"
 #include "filedialog.h"
 #include "filelist.h"
 #include "messagebox.h"
 #include "platform/desktop.h"
+#include "platform/filecopy.h"
 #include "resstrings.h"
 #include "stringtable.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeDatabase>
 
+QStringList CMainDlg::SelectedFilePaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_listFiles->topLevelItem(i);
+        if (row->isSelected()) {
+            paths << row->data(0, CFileListWidget::kPathRole).toString();
+        }
+    }
+    return paths;
+}
+
 QString CMainDlg::SelectedFilePath() const
 {
-    const QList<QTreeWidgetItem*> selected = m_listFiles->selectedItems();
-    if (selected.size() != 1) {
-        return QString();
+    // With several rows selected, the row with the focus frame is the one acted on.
+    const QTreeWidgetItem* current = m_listFiles->currentItem();
+    if (current == nullptr || !current->isSelected()) {
+        const QStringList selected = SelectedFilePaths();
+        return selected.size() == 1 ? selected.first() : QString();
     }
-    return QFile::decodeName(m_szOutputFolder) + selected.first()->text(0);
+    return current->data(0, CFileListWidget::kPathRole).toString();
 }
 
 void CMainDlg::OnDblclkFileList()
@@ -31,7 +45,18 @@ void CMainDlg::OnDblclkFileList()
 
 void CMainDlg::OnRclickFileList()
 {
-    if (m_listFiles->selectedItems().size() != 1) {
+    const QTreeWidgetItem* current = m_listFiles->currentItem();
+    QPoint at = m_listFiles->viewport()->mapFromGlobal(QCursor::pos());
+    if (current != nullptr && !m_listFiles->viewport()->rect().contains(at)) {
+        // From the keyboard (Shift+F10, the Menu key): the menu opens at the current row.
+        at = m_listFiles->visualItemRect(current).center();
+    }
+    ShowFileMenu(at);
+}
+
+void CMainDlg::ShowFileMenu(const QPoint& at)
+{
+    if (m_listFiles->selectedItems().isEmpty()) {
         return;
     }
     QMenu menu(this);
@@ -42,7 +67,7 @@ void CMainDlg::OnRclickFileList()
     menu.addSeparator();
     menu.addAction(tr("Save all..."), this, &CMainDlg::OnSaveAll)
         ->setObjectName(QStringLiteral("saveAllAction"));
-    menu.exec(QCursor::pos());
+    menu.exec(m_listFiles->viewport()->mapToGlobal(at));
 }
 
 void CMainDlg::OnOpenFile()
@@ -68,17 +93,34 @@ void CMainDlg::OnOpenFile()
 
 void CMainDlg::OnSaveFileAs()
 {
-    const QString path = SelectedFilePath();
-    if (path.isEmpty()) {
+    const QStringList paths = SelectedFilePaths();
+    if (paths.isEmpty()) {
         return;
     }
-    const QString name = m_listFiles->selectedItems().first()->text(0);
-    const QString target
-        = FileDialog::getSaveFileName(nullptr, name, FileDialogFilter(LoadResString(IDS_SAVE_FILTER)));
+    if (paths.size() > 1) {
+        const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_SAVE_SELECTED_TITLE));
+        if (!folder.isEmpty()) {
+            SaveFilesInFolder(paths, folder);
+        }
+        return;
+    }
+    const QString target = FileDialog::getSaveFileName(
+        nullptr, QFileInfo(paths.first()).fileName(), FileDialogFilter(LoadResString(IDS_SAVE_FILTER)));
     if (target.isEmpty()) {
         return;
     }
-    CopyFileReplacing(path, target);
+    // The file dialog asks about names that lead to a file; a dangling link it takes for free.
+    if (Platform::EntryExists(target) && !QFileInfo::exists(target)
+        && MessageBox::show(this, QMessageBox::Question, LoadResString(IDS_CAPTION),
+               LoadResString(IDS_SAVE_ALL_REPLACE).arg(target), QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No)
+            != QMessageBox::Yes) {
+        return;
+    }
+    if (const int error = Platform::CopyFileReplacing(paths.first(), target)) {
+        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(IDS_SAVE_FAILED).arg(target, Platform::ErrorText(error)));
+    }
 }
 
 void CMainDlg::OnSaveAll()
@@ -90,21 +132,47 @@ void CMainDlg::OnSaveAll()
     if (folder.isEmpty()) {
         return;
     }
-    const QString source = QFile::decodeName(m_szOutputFolder);
+    QStringList paths;
     for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i) {
-        const QString name = m_listFiles->topLevelItem(i)->text(0);
+        paths << m_listFiles->topLevelItem(i)->data(0, CFileListWidget::kPathRole).toString();
+    }
+    SaveFilesInFolder(paths, folder);
+}
+
+bool CMainDlg::SaveFilesInFolder(const QStringList& paths, const QString& folder)
+{
+    int saved = 0;
+    QStringList failures;
+    bool cancelled = false;
+    for (const QString& source : paths) {
+        const QString name = QFileInfo(source).fileName();
         const QString target = QDir(folder).filePath(name);
-        if (QFileInfo::exists(target)) {
+        // Any entry counts, a link to nowhere included: the copy replaces the entry, never writes
+        // through it.
+        if (Platform::EntryExists(target)) {
             const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question,
                 LoadResString(IDS_CAPTION), LoadResString(IDS_SAVE_ALL_REPLACE).arg(target),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
-            if (answer == QMessageBox::Cancel) {
-                return;
+            if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+                cancelled = true;
+                break;
             }
-            if (answer != QMessageBox::Yes) {
+            if (answer == QMessageBox::No) {
                 continue;
             }
         }
-        CopyFileReplacing(source + name, target);
+        if (const int error = Platform::CopyFileReplacing(source, target)) {
+            failures << name + QLatin1String(": ") + Platform::ErrorText(error);
+        } else {
+            ++saved;
+        }
     }
+    QString summary
+        = LoadResString(IDS_SAVE_ALL_DONE).arg(saved).arg(paths.size()).arg(QDir::toNativeSeparators(folder));
+    if (!failures.isEmpty()) {
+        summary += QLatin1String("\n\n") + LoadResString(IDS_SAVE_ALL_NOT_SAVED).arg(JoinListLines(failures));
+    }
+    MessageBox::show(this, failures.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+        LoadResString(IDS_CAPTION), summary);
+    return !cancelled && failures.isEmpty();
 }

@@ -19,13 +19,13 @@ std::optional<QString> FileDialog::takeNext(const Request& request)
     return std::exchange(s_nextFileName, std::nullopt);
 }
 
-QString FileDialog::getOpenFileName(QWidget* parent, const QString& filter)
+QString FileDialog::getOpenFileName(QWidget* parent, const QString& directory, const QString& filter)
 {
-    if (auto next = takeNext({ QString(), QString(), filter })) {
+    if (auto next = takeNext({ QString(), directory, filter })) {
         return *next;
     }
     // The chosen file need not exist: a name typed in is loaded, and reported when it cannot be.
-    QFileDialog dialog(parent, QString(), QString(), filter);
+    QFileDialog dialog(parent, QString(), directory, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -39,7 +39,10 @@ QString FileDialog::getSaveFileName(QWidget* parent, const QString& initialPath,
     if (auto next = takeNext({ QString(), initialPath, filter })) {
         return *next;
     }
-    return QFileDialog::getSaveFileName(parent, QString(), initialPath, filter);
+    // A link picked in the dialog stays the link's own path: the save replaces the link, never the file
+    // it points at.
+    return QFileDialog::getSaveFileName(
+        parent, QString(), initialPath, filter, nullptr, QFileDialog::DontResolveSymlinks);
 }
 
 QString FileDialog::getExistingDirectory(QWidget* parent, const QString& caption)

@@ -15,7 +15,7 @@ public:
     };
 
     // Each returns the chosen path, or an empty text when the dialog was cancelled.
-    static QString getOpenFileName(QWidget* parent, const QString& filter);
+    static QString getOpenFileName(QWidget* parent, const QString& directory, const QString& filter);
     // Asks before an existing file is accepted as target.
     static QString getSaveFileName(QWidget* parent, const QString& initialPath, const QString& filter);
     static QString getExistingDirectory(QWidget* parent, const QString& caption);

@@ -9,28 +9,40 @@
 #include "messagebox.h"
 #include "messageview.h"
 #include "platform/association.h"
+#include "platform/filecopy.h"
 #include "platform/tempfolder.h"
 #include "platform/terminationsignals.h"
+#include "printprogressdlg.h"
+#include "recentfolder.h"
 #include "resstrings.h"
 #include "richeditprintjob.h"
 #include "sizetext.h"
 #include "stringtable.h"
+#include "tnefsource.h"
 #include "ui_maindlg.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSet>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 
-#include <optional>
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -45,30 +57,29 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The name part of a produced path: what follows its last '/'.
-QString NameOfPath(const char* path)
-{
-    const QByteArray bytes(path);
-    return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
-}
+// A load that ends sooner shows no progress window: it would only flash.
+constexpr int kProgressDelayMs = 500;
+
+// Rows added to the list in one turn of the event loop: a long list fills without holding it up.
+constexpr int kRowsPerTurn = 500;
+
+// Listed files looked at (changed?) and removed in one turn of the event loop; for more, a worker
+// does it.
+constexpr std::size_t kFilesInOneTurn = 500;
+
+// The start height of the file list, the body taking the rest.
+constexpr int kFileListHeight = 100;
 
 // Names the files the load could not write, and why, in one box; a full disk fails every file, so
 // the box names the first few.
-void ShowWriteFailures(QWidget* parent)
+void ShowWriteFailures(QWidget* parent, const QStringList& failures)
 {
     constexpr int kMaxNamed = 20;
-    if (g_outputFailures.empty()) {
+    if (failures.isEmpty()) {
         return;
     }
-    QStringList lines;
-    for (const OutputFailure& failure : g_outputFailures) {
-        if (lines.size() == kMaxNamed) {
-            break;
-        }
-        lines << NameOfPath(failure.path.c_str()) + QLatin1String(": ")
-                + QString::fromLocal8Bit(failure.reason);
-    }
-    const auto unnamed = static_cast<qsizetype>(g_outputFailures.size()) - lines.size();
+    QStringList lines = failures.mid(0, kMaxNamed);
+    const auto unnamed = failures.size() - lines.size();
     if (unnamed > 0) {
         lines << LoadResString(IDS_WRITE_FAILED_MORE).arg(unnamed);
     }
@@ -96,7 +107,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
     , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert(ConvertTnefOrMailFile)
+    , m_convert(ConvertTnefSource)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -104,12 +115,18 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_richBody->document()->setUndoRedoEnabled(false);
     m_editFileName = m_ui->editFileName;
     m_listFiles = m_ui->listFiles;
+    m_splitter = m_ui->splitter;
+    // The list keeps its height when the window grows; the body takes the rest.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
     for (int size : { 16, 32, 64, 128 }) {
         m_hIcon.addFile(QStringLiteral(":/icons/tarnwick-%1.png").arg(size));
     }
     m_defaultFileIcon = QIcon(QStringLiteral(":/icons/file-16.png"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    // A main window, not a dialog to window managers, so that every desktop gives it minimise and
+    // maximise buttons; exec() and Escape work as for any dialog.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint);
 
     connect(m_ui->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CMainDlg::OnPrint);
@@ -119,12 +136,36 @@ CMainDlg::CMainDlg(QWidget* parent)
     connect(m_listFiles, &QWidget::customContextMenuRequested, this, &CMainDlg::OnRclickFileList);
     // The end of the session, by the session manager or by a signal, takes the clean-up along.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainDlg::ClearOutputFiles);
-    Platform::RouteTerminationSignals(this, [this] { reject(); });
+    Platform::RouteTerminationSignals(this, [this] { EndSession(); });
+    CreateShortcuts();
 }
 
 CMainDlg::~CMainDlg()
 {
     ClearOutputFiles();
+}
+
+void CMainDlg::CreateShortcuts()
+{
+    const struct {
+        QKeySequence keys;
+        void (CMainDlg::*slot)();
+    } kShortcuts[] = {
+        { QKeySequence(Qt::CTRL | Qt::Key_O), &CMainDlg::OnBrowse },
+        { QKeySequence(Qt::CTRL | Qt::Key_P), &CMainDlg::OnPrint },
+        { QKeySequence(Qt::CTRL | Qt::Key_S), &CMainDlg::OnSaveFileAs },
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &CMainDlg::OnSaveAll },
+        { QKeySequence(Qt::Key_F1), &CMainDlg::OnAboutButton },
+    };
+    for (const auto& shortcut : kShortcuts) {
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.slot);
+    }
+    // The keyboard's ways to the row menu, where the list has the focus.
+    for (const QKeySequence& keys : { QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu) }) {
+        auto* menuKey = new QShortcut(keys, m_listFiles);
+        menuKey->setContext(Qt::WidgetShortcut);
+        connect(menuKey, &QShortcut::activated, this, &CMainDlg::OnRclickFileList);
+    }
 }
 
 QTextDocument* CMainDlg::BodyDocument() const
@@ -150,6 +191,7 @@ void CMainDlg::OnInitDialog()
 {
     // The window cannot shrink below the size it opens with.
     setMinimumSize(size());
+    m_splitter->setSizes({ kFileListHeight, std::max(0, m_splitter->height() - kFileListHeight) });
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
     setWindowIcon(m_hIcon);
@@ -174,13 +216,25 @@ void CMainDlg::InitFileList()
     m_listFiles->setHeaderLabels({ LoadResString(IDS_COLUMN_FILENAME), LoadResString(IDS_COLUMN_FILESIZE) });
     m_listFiles->header()->resizeSection(0, 300);
     m_listFiles->header()->resizeSection(1, 100);
+    // The name column takes the width the size column leaves.
+    m_listFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_listFiles->setIconSize(QSize(16, 16));
 }
 
 int CMainDlg::LoadTnefFile()
 {
+    if (m_run || m_clearing || m_ending || !OfferChangedFiles()) {
+        return 0;
+    }
     const QByteArray path = QFile::encodeName(m_strFileName);
-    ClearOutputFiles();
+    ClearOutputFilesWhileResponsive();
+    if (m_closeRequested) {
+        QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
+        return 0;
+    }
+    m_listFiles->clear();
+    m_listFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
+    m_richBody->clear();
 
     // Never the shared temporary folder itself: other users could have planted names there.
     const QByteArray folder = Platform::MakePrivateFolder("tarnwick");
@@ -191,43 +245,123 @@ int CMainDlg::LoadTnefFile()
     }
     m_szOutputFolder = folder;
 
-    std::optional<BusyCursor> busy(std::in_place);
-    if (const int status = m_convert(path.constData(), 1, m_szOutputFolder.constData()); status != 0) {
-        busy.reset();
-        MessageBox::show(
-            this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(LoadFailureText(status)));
+    ConversionOutcome outcome = RunConversion(path);
+    if (!outcome.cancelled && outcome.status == 0) {
+        ShowOutcome(outcome);
+    }
+    // Closing or cancelling while the rows were added also counts.
+    const bool stopped = m_closeRequested || m_run->IsCancelled();
+    m_run.reset();
+    if (stopped) {
+        m_listFiles->clear();
+        m_richBody->clear();
+    }
+    if (stopped || outcome.status != 0) {
+        ClearOutputFilesWhileResponsive();
+    }
+    if (m_closeRequested) {
+        QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
         return 0;
     }
-
-    m_richBody->clear();
-    m_listFiles->clear();
-    QList<QTreeWidgetItem*> rows;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (entry->kind == kBodyFile) {
-            continue; // shown in the body view below
-        }
-        const QString filePath = QFile::decodeName(entry->path);
-        auto* row = new CFileListItem;
-        row->setText(0, NameOfPath(entry->path));
-        row->setText(1, FormatSizeText(entry->size));
-        row->setIcon(0, FileIcon(filePath));
-        row->setData(0, CFileListWidget::kPathRole, filePath);
-        rows.append(row);
+    if (stopped) {
+        return 0;
     }
-    m_listFiles->addTopLevelItems(rows);
-    m_listFiles->sortItems(0, Qt::AscendingOrder);
-    ShowMessages(*m_richBody->document());
-    QTextCursor start(m_richBody->document());
-    m_richBody->setTextCursor(start);
-    busy.reset();
-    ShowWriteFailures(this);
+    if (outcome.status == -1) {
+        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(IDS_CANNOT_OPEN)
+                .arg(QDir::toNativeSeparators(m_strFileName), Platform::ErrorText(outcome.error)));
+        return 0;
+    }
+    if (outcome.status != 0) {
+        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(LoadFailureText(outcome.status)));
+        return 0;
+    }
+    RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
+    ShowWriteFailures(this, outcome.failures);
     return 1;
 }
 
-QIcon CMainDlg::FileIcon(const QString& path)
+ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
+{
+    BusyCursor busy;
+    m_run = std::make_unique<CConversionRun>(m_convert, &ShowMessages, path, m_szOutputFolder);
+    QEventLoop loop;
+    connect(m_run.get(), &CConversionRun::Finished, &loop, &QEventLoop::quit);
+
+    // Made only when the load lasts: a quick one costs no window.
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer showProgress;
+    showProgress.setSingleShot(true);
+    connect(&showProgress, &QTimer::timeout, this, [this, &progress] {
+        progress = std::make_unique<QProgressDialog>(
+            LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()),
+            LoadResString(IDS_CANCEL_LOAD), 0, 0, this);
+        progress->setObjectName(QStringLiteral("loadProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        connect(progress.get(), &QProgressDialog::canceled, this, &CMainDlg::CancelLoad);
+        progress->show();
+    });
+
+    m_run->Start();
+    showProgress.start(kProgressDelayMs);
+    // Returns at once when the program is ending; the run is then cancelled and waited for.
+    loop.exec();
+    if (m_run->IsRunning()) {
+        m_run->Cancel();
+    }
+    // m_run stays until the rows are in: the engine's globals and the guards against a second load.
+    return m_run->TakeOutcome();
+}
+
+void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
+{
+    if (outcome.body) {
+        // The view deletes the document it made itself; one of an earlier load is ours to delete.
+        QTextDocument* old = m_richBody->document();
+        const bool oldIsOurs = old->parent() == m_richBody;
+        outcome.body->setParent(m_richBody);
+        m_richBody->setDocument(outcome.body.release());
+        if (oldIsOurs) {
+            delete old;
+        }
+    }
+    m_listedFiles = std::move(outcome.files);
+    // No sort on a header click until every row is in: later rows would land out of order.
+    m_listFiles->header()->setSectionsClickable(false);
+    const auto clickable = qScopeGuard([this] { m_listFiles->header()->setSectionsClickable(true); });
+    for (std::size_t done = 0; done < m_listedFiles.size();) {
+        if (done > 0) {
+            QCoreApplication::processEvents();
+            if (m_closeRequested || m_run->IsCancelled()) {
+                return;
+            }
+        }
+        const std::size_t end = std::min(m_listedFiles.size(), done + kRowsPerTurn);
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(qsizetype(end - done));
+        for (; done < end; ++done) {
+            const ListedFile& file = m_listedFiles[done];
+            auto* row = new CFileListItem;
+            row->setText(0, file.name);
+            row->setText(1, FormatSizeText(file.size));
+            row->setData(1, CFileListItem::kSizeRole, file.size);
+            row->setIcon(0, FileIcon(file.mimeType));
+            row->setData(0, CFileListWidget::kPathRole, file.path);
+            rows.append(row);
+        }
+        m_listFiles->addTopLevelItems(rows);
+    }
+    QTextCursor start(m_richBody->document());
+    m_richBody->setTextCursor(start);
+}
+
+QIcon CMainDlg::FileIcon(const QString& mimeTypeName)
 {
     static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(path);
+    const QMimeType type = database.mimeTypeForName(mimeTypeName);
     auto known = m_iconsByType.constFind(type.name());
     if (known != m_iconsByType.constEnd()) {
         return *known;
@@ -242,41 +376,179 @@ QIcon CMainDlg::FileIcon(const QString& path)
 
 void CMainDlg::ClearOutputFiles()
 {
+    RemoveFiles(TakeOutputFiles(), m_szOutputFolder);
+}
+
+void CMainDlg::ClearOutputFilesWhileResponsive()
+{
+    const QByteArray folder = m_szOutputFolder;
+    RunWhileResponsive([this, folder] { RemoveFiles(TakeOutputFiles(), folder); });
+}
+
+void CMainDlg::RunWhileResponsive(const std::function<void()>& work)
+{
+    // The list and the engine's globals are left alone meanwhile: loads and closes wait (m_clearing).
+    if (m_listedFiles.size() < kFilesInOneTurn || m_clearing) {
+        work();
+        return;
+    }
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    m_clearing = true;
+    worker->start();
+    loop.exec();
+    worker->wait();
+    m_clearing = false;
+}
+
+std::vector<QByteArray> CMainDlg::TakeOutputFiles()
+{
+    // The engine's list belongs to a running load until it ended.
+    if (m_run) {
+        m_run->Cancel();
+        m_run->Wait();
+    }
+    QSet<QString> changed;
+    for (const ListedFile& file : m_listedFiles) {
+        if (ListedFileChanged(file)) {
+            changed.insert(file.path);
+        }
+    }
+    std::vector<QByteArray> files;
     for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (::access(entry->path, F_OK) != -1) {
-            ::remove(entry->path);
+        if (!changed.contains(QFile::decodeName(entry->path))) {
+            files.emplace_back(entry->path);
         }
     }
     ReleaseOutputFiles();
-    if (m_szOutputFolder != Platform::SystemTempFolder()) {
-        Platform::RemoveEmptyFolder(m_szOutputFolder);
+    m_listedFiles.clear();
+    return files;
+}
+
+void CMainDlg::RemoveFiles(std::vector<QByteArray> files, const QByteArray& folder)
+{
+    for (const QByteArray& path : files) {
+        ::remove(path.constData());
     }
+    if (folder != Platform::SystemTempFolder()) {
+        Platform::RemoveEmptyFolder(folder);
+    }
+}
+
+bool CMainDlg::OfferChangedFiles()
+{
+    QStringList changed;
+    QStringList names;
+    RunWhileResponsive([this, &changed, &names] {
+        for (const ListedFile& file : m_listedFiles) {
+            if (ListedFileChanged(file)) {
+                changed << file.path;
+                names << file.name;
+            }
+        }
+    });
+    if (changed.isEmpty()) {
+        return true;
+    }
+    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question,
+        LoadResString(IDS_CAPTION), LoadResString(IDS_EDITED_FILES).arg(JoinListLines(names)),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_EDITED_TITLE));
+        if (folder.isEmpty() || !SaveFilesInFolder(changed, folder)) {
+            return false;
+        }
+    } else if (answer != QMessageBox::Discard) {
+        return false;
+    }
+    for (const QString& path : changed) {
+        QFile::remove(path);
+    }
+    return true;
+}
+
+void CMainDlg::CancelLoad()
+{
+    if (m_run) {
+        m_run->Cancel();
+    }
+}
+
+void CMainDlg::EndSession()
+{
+    m_ending = true;
+    g_printAborted = true;
+    CancelLoad();
+    done(QDialog::Rejected);
+    // Every modal loop (a message box, the About box, a file dialog) returns, and none opens again.
+    QCoreApplication::exit(0);
 }
 
 void CMainDlg::done(int result)
 {
+    if (m_run || m_clearing) {
+        // The load stops first; LoadTnefFile closes the window when it has.
+        m_closeRequested = result;
+        CancelLoad();
+        return;
+    }
+    if (!m_ending && !OfferChangedFiles()) {
+        return;
+    }
     if (result == QDialog::Accepted) {
         m_strFileName = m_editFileName->text();
     }
-    ClearOutputFiles();
+    if (m_ending) {
+        ClearOutputFiles();
+    } else {
+        ClearOutputFilesWhileResponsive();
+    }
+    // A second close asked for while this one looked at the files is this one.
+    m_closeRequested.reset();
     QDialog::done(result);
 }
 
 void CMainDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter that no control took ends the window as its OK command, clean-up included.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() == Qt::NoModifier) {
-        accept();
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!enter) {
+        QDialog::keyPressEvent(event);
         return;
     }
-    QDialog::keyPressEvent(event);
+    // Enter acts on what has the focus: a row opens, a typed path loads; elsewhere it ends the window
+    // as its OK command, clean-up included.
+    QWidget* focus = focusWidget();
+    if (focus != nullptr && (focus == m_listFiles || m_listFiles->isAncestorOf(focus))) {
+        OnOpenFile();
+        return;
+    }
+    if (focus == m_editFileName) {
+        LoadTypedFileName();
+        return;
+    }
+    accept();
+}
+
+void CMainDlg::LoadTypedFileName()
+{
+    const QString typed = m_editFileName->text();
+    if (typed.isEmpty()) {
+        return;
+    }
+    m_strFileName = typed;
+    LoadTnefFile();
 }
 
 void CMainDlg::OnBrowse()
 {
-    const QString chosen
-        = FileDialog::getOpenFileName(nullptr, FileDialogFilter(LoadResString(IDS_OPEN_FILTER)));
+    if (m_run) {
+        return;
+    }
+    const QString chosen = FileDialog::getOpenFileName(nullptr, RecentFolder(),
+        FileDialogFilter(LoadResString(IDS_OPEN_FILTER)) + QLatin1String(";;")
+            + FileDialogFilter(LoadResString(IDS_OPEN_FILTER_MORE)));
     if (chosen.isEmpty()) {
         return;
     }

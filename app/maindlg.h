@@ -9,9 +9,14 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "conversionrun.h"
 
 class CFileListWidget;
 class QLineEdit;
+class QSplitter;
 class QTextDocument;
 class QTextEdit;
 
@@ -23,9 +28,10 @@ class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened, or
-    // another MailInputStatus for an e-mail without TNEF parts or one refused.
-    using Converter = std::function<int(const char*, int, const char*)>;
+    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened (errno
+    // tells why), another value (a MailInputStatus, or kNotTnefStream) for a file that gives no
+    // message. It runs on a worker thread.
+    using Converter = CConversionRun::Converter;
 
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
@@ -33,8 +39,16 @@ public:
     // Path of the file to load; set before the window is shown to load it at start.
     QString m_strFileName;
 
+    // Converts m_strFileName off the GUI thread while the window stays responsive; returns 1 when
+    // it was loaded, 0 when it was not (reported), cancelled or another load runs.
     int LoadTnefFile();
+    // Removes the files of the current load and its folder when empty. Files edited since they were
+    // written stay: only OfferChangedFiles removes those, after asking.
     void ClearOutputFiles();
+    // Asks, when listed files were changed since they were written, whether to save them first, then
+    // removes them. False when the user cancelled (what was asked for then does not happen).
+    bool OfferChangedFiles();
+    bool IsLoading() const { return m_run != nullptr; }
     int RegisterDatAssociation();
 
     // The body view's document, which printing lays out.
@@ -55,6 +69,11 @@ public slots:
     void OnSaveAll();
     void OnAboutButton();
     void OnPrint();
+    // Stops the running load; the window is left empty.
+    void CancelLoad();
+    // The end of the session by a signal: closes every dialog, stops a load, cleans up and ends the
+    // program's event loops.
+    void EndSession();
     void done(int result) override;
 
 protected:
@@ -66,8 +85,25 @@ protected:
 private:
     void OnInitDialog();
     void InitFileList();
-    QIcon FileIcon(const QString& path);
+    void CreateShortcuts();
+    void LoadTypedFileName();
+    ConversionOutcome RunConversion(const QByteArray& path);
+    // As ClearOutputFiles, with the event loop running while many files are removed.
+    void ClearOutputFilesWhileResponsive();
+    // Ends the load's list: the paths of its files, those changed since written left out.
+    std::vector<QByteArray> TakeOutputFiles();
+    static void RemoveFiles(std::vector<QByteArray> files, const QByteArray& folder);
+    // Runs `work` on a worker while the event loop turns, when the list is long; else right here.
+    void RunWhileResponsive(const std::function<void()>& work);
+    void ShowOutcome(ConversionOutcome& outcome);
+    QIcon FileIcon(const QString& mimeTypeName);
+    // The row acted on by Open: the current row when selected, else the only selected one.
     QString SelectedFilePath() const;
+    QStringList SelectedFilePaths() const;
+    void ShowFileMenu(const QPoint& at);
+    // Copies the files into the folder, asking before any entry of the same name is replaced, and
+    // ends with a summary. False when cancelled or when a copy failed.
+    bool SaveFilesInFolder(const QStringList& paths, const QString& folder);
 
     std::unique_ptr<Ui::CMainDlg> m_ui;
     QTextEdit* m_richBody;
@@ -77,6 +113,13 @@ private:
     QIcon m_defaultFileIcon;
     QHash<QString, QIcon> m_iconsByType;
     QByteArray m_szOutputFolder;
+    QSplitter* m_splitter;
     Converter m_convert;
+    std::unique_ptr<CConversionRun> m_run;
+    std::vector<ListedFile> m_listedFiles;
+    // A close asked for during a load, carried out when the load has stopped.
+    std::optional<int> m_closeRequested;
+    bool m_ending = false;
+    bool m_clearing = false;
     bool m_initialized = false;
 };

@@ -1,7 +1,7 @@
 // Message boxes with a test seam.
 #include "messagebox.h"
 
-QMessageBox::StandardButton MessageBox::s_nextAnswer = QMessageBox::NoButton;
+QList<QMessageBox::StandardButton> MessageBox::s_nextAnswers;
 QList<MessageBox::Shown> MessageBox::s_shown;
 bool MessageBox::s_failUnanswered = false;
 QList<MessageBox::Shown> MessageBox::s_unanswered;
@@ -9,9 +9,8 @@ QList<MessageBox::Shown> MessageBox::s_unanswered;
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    if (s_nextAnswer != QMessageBox::NoButton) {
-        const QMessageBox::StandardButton answer = s_nextAnswer;
-        s_nextAnswer = QMessageBox::NoButton;
+    if (!s_nextAnswers.isEmpty()) {
+        const QMessageBox::StandardButton answer = s_nextAnswers.takeFirst();
         s_shown.append({ title, text, icon });
         return answer;
     }
@@ -21,6 +20,8 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
     }
     QMessageBox box(icon, title, text, buttons, parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Texts name files from strangers' messages: a name such as "<img src=...>" stays text.
+    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(defaultButton);
     }
@@ -29,7 +30,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton button)
 {
-    s_nextAnswer = button;
+    s_nextAnswers.append(button);
 }
 
 QList<MessageBox::Shown> MessageBox::takeShown()

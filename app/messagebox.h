@@ -18,7 +18,8 @@ public:
         const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-    // Tests: the next box is not shown but recorded, and answers with `button`.
+    // Tests: the next box is not shown but recorded, and answers with `button`. Several calls queue
+    // answers for the boxes that follow, in order.
     static void setNextAnswer(QMessageBox::StandardButton button);
     // Tests: the boxes answered through setNextAnswer, oldest first.
     static QList<Shown> takeShown();
@@ -28,7 +29,7 @@ public:
     static QList<Shown> takeUnanswered();
 
 private:
-    static QMessageBox::StandardButton s_nextAnswer;
+    static QList<QMessageBox::StandardButton> s_nextAnswers;
     static QList<Shown> s_shown;
     static bool s_failUnanswered;
     static QList<Shown> s_unanswered;

@@ -15,6 +15,16 @@ QString LoadResString(int id)
     return QString();
 }
 
+QString JoinListLines(QStringList lines, qsizetype max)
+{
+    const qsizetype more = lines.size() - max;
+    if (more > 0) {
+        lines.resize(max);
+        lines << QStringLiteral("(+%1)").arg(more);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString FileDialogFilter(const QString& resFilter)
 {
     // Everything from the terminating "||" on (a trailing line feed included) has no effect.

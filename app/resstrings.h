@@ -2,8 +2,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 QString LoadResString(int id);
+
+// Lines for a message's list of files: at most `max` of them, then "(+n)" for the rest, so that a
+// list of thousands never gives a box taller than the screen.
+QString JoinListLines(QStringList lines, qsizetype max = 10);
 
 // "Desc|pattern|Desc|pattern||" as the Windows file dialogs take it, as Qt name filters joined by
 // ";;". A "*.*" pattern means every file there, so it becomes "*" here.

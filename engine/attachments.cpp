@@ -110,7 +110,8 @@ void ProcessAttachments(TNEFStruct& message, int depth)
 {
     const int codePage = MessageCodePage(message);
     int position = 0;
-    for (Attachment* attachment = message.starting_attach.next; attachment; attachment = attachment->next) {
+    for (Attachment* attachment = message.starting_attach.next; attachment && !g_cancelRun;
+         attachment = attachment->next) {
         ++position;
         Payload payload;
         if (!ChoosePayload(*attachment, payload)) {

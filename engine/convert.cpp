@@ -20,6 +20,7 @@
 
 const char* g_outputFolder = nullptr;
 int g_writeSwitch = 1;
+std::atomic<bool> g_cancelRun { false };
 
 namespace {
 
@@ -72,6 +73,9 @@ FilePtr OpenForReading(const char* path)
 
 void ProcessTnefMessage(TNEFStruct& message, int depth)
 {
+    if (g_cancelRun) {
+        return;
+    }
     MessageSummaryScope summary(message, depth);
     const std::string_view messageClass = MessageClass(message);
     bool eventWritten = false;

@@ -3,12 +3,16 @@
 
 #include "outputfiles.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // Run settings, set by ConvertTnefFile for the length of one run.
 extern const char* g_outputFolder; // ends with a path separator; null for none
 extern int g_writeSwitch; // 1: write attached and converted files; 0: only list them
+// Set from another thread to end the run early; read between messages and between attachments, so
+// what was listed up to then stays listed. ConvertTnefFile leaves it as it is: the caller clears it.
+extern std::atomic<bool> g_cancelRun;
 
 // Decodes the TNEF file at `path` and writes its bodies, attached files and converted items into
 // `outputFolder` (which must exist and end with '/'; null or empty for the current folder).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "convert.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
 
@@ -299,8 +300,9 @@ int ReadTnefStream(TnefSource& source, TNEFStruct& record)
     }
     Reader reader(record);
     Header header;
-    // Fewer bytes than a header at the end are no attribute: the stream ends cleanly there.
-    while (source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
+    // Fewer bytes than a header at the end are no attribute: the stream ends cleanly there. A
+    // cancelled run stops as at the end.
+    while (!g_cancelRun && source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
         // Checked before allocating: a length can never claim more than the stream holds.
         if (header.size > source.Remaining() || source.Remaining() - header.size < kChecksumSize) {
             return kTnefTruncated;
@@ -345,7 +347,7 @@ TnefScan ScanTnefStream(TnefSource& source)
     TnefScan scan;
     if (ReadSignatureAndKey(source) == kTnefRead) {
         Header header;
-        while (source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
+        while (!g_cancelRun && source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
             if (header.id == kAttAttachRenddata) {
                 ++scan.attachments;
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert.h"
 #include "mapitags.h"
 #include "recorddescribe.h"
 #include "textcodec.h"
@@ -27,7 +28,8 @@ int OpenFileSource(TNEFIOStruct*)
 
 int ReadFileSource(TNEFIOStruct* io, int size, int count, void* destination)
 {
-    if (size <= 0 || count <= 0) {
+    // A cancelled run reads no further: libytnef then stops as at the end of a cut-off stream.
+    if (size <= 0 || count <= 0 || g_cancelRun) {
         return 0;
     }
     return static_cast<int>(std::fread(destination, static_cast<std::size_t>(size),

@@ -22,12 +22,22 @@ enum ResStringId : int {
     IDS_WRITE_FAILED_MORE = 113,
     IDS_NO_TNEF_PART = 114,
     IDS_MAIL_REFUSED = 115,
+    IDS_SAVE_FAILED = 130,
+    IDS_SAVE_ALL_DONE = 131,
+    IDS_SAVE_ALL_NOT_SAVED = 132,
+    IDS_CANNOT_OPEN = 133,
+    IDS_LOADING = 134,
+    IDS_EDITED_FILES = 135,
+    IDS_OPEN_FILTER_MORE = 136,
+    IDS_SAVE_SELECTED_TITLE = 137,
+    IDS_EDITED_TITLE = 138,
+    IDS_CANCEL_LOAD = 139,
     IDS_PRINT_FAILED = 61702,
 };
 
 inline constexpr ResString kStringTable[] = {
     { IDS_ABOUTBOX, "&About..." },
-    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|E-mail messages (*.eml)|*.eml|All Files (*.*)|*.*||\n" },
+    { IDS_OPEN_FILTER, "Winmail Files(*.dat)|*.dat|All Files (*.*)|*.*||\n" },
     { IDS_COLUMN_FILENAME, "Filename" },
     { IDS_COLUMN_FILESIZE, "File size" },
     { IDS_SAVE_FILTER, "All Files (*.*)|*.*||\n" },
@@ -44,5 +54,18 @@ inline constexpr ResString kStringTable[] = {
     { IDS_MAIL_REFUSED,
         "This e-mail has too many parts, or parts nested too deeply, to be read safely. Nothing was "
         "opened." },
+    { IDS_SAVE_FAILED, "Cannot save \"%1\":\n%2" },
+    { IDS_SAVE_ALL_DONE, "%1 of %2 files saved in \"%3\"." },
+    { IDS_SAVE_ALL_NOT_SAVED, "Not saved:\n%1" },
+    { IDS_CANNOT_OPEN, "Cannot open \"%1\":\n%2" },
+    { IDS_LOADING, "Reading \"%1\"..." },
+    { IDS_EDITED_FILES,
+        "These files were changed after they were opened from the message:\n\n%1\n\n"
+        "Save them before they are removed?" },
+    { IDS_OPEN_FILTER_MORE,
+        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages (*.eml)|*.eml||\n" },
+    { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
+    { IDS_EDITED_TITLE, "Save the changed files in" },
+    { IDS_CANCEL_LOAD, "Cancel" },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

@@ -11,7 +11,7 @@ packages=(
     libical-dev
     nlohmann-json3-dev
     clang libclang-rt-14-dev
-    poppler-utils xvfb xauth shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
+    poppler-utils xvfb xauth xdotool shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
     fonts-dejavu-core
     unrtf
     appstream dpkg-dev file

@@ -1,16 +1,19 @@
 // The main window driven through its real widgets: start, loads, rows, body, clean-up, drops.
+#include "aboutdlg.h"
 #include "apptestsupport.h"
 #include "filedialog.h"
 #include "filelist.h"
 #include "maindlg.h"
 #include "messagebox.h"
 #include "mimewriter.h"
+#include "printdialog.h"
 #include "producedfile.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -18,8 +21,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -29,6 +34,9 @@
 #include <csignal>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +94,31 @@ CMainDlg::Converter FakeConverter(std::vector<FakeFile> files, QStringList* call
         }
         return WriteFakeFiles(files, folder);
     };
+}
+
+// A conversion that lists its files, then works on until it is cancelled (or ten seconds passed).
+CMainDlg::Converter SlowConverter(std::vector<FakeFile> files)
+{
+    return [files = std::move(files)](const char*, int, const char* folder) {
+        WriteFakeFiles(files, folder);
+        for (int i = 0; i < 2000 && !g_cancelRun; ++i) {
+            QThread::msleep(5);
+        }
+        return 0;
+    };
+}
+
+// The modal loops of the program end with QCoreApplication::exit(), which also keeps new ones from
+// starting until the application's own loop ran again: run it once, as the program would end.
+void RestartEventLoops()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void SelectRow(CMainDlg& dialog, const QString& name)
@@ -362,28 +395,84 @@ private slots:
         QIcon::setThemeName(oldTheme);
     }
 
-    void reportsFileThatCannotBeOpened()
+    void reportsFileThatCannotBeLoaded_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected"); // %1: the path
+        const QString format = "The file format isn't winmail.dat(MS-TNEF)! ";
+        QTest::newRow("no such file") << "missing"
+                                      << "Cannot open \"%1\":\n" + ErrnoText(ENOENT);
+        QTest::newRow("a folder") << "folder"
+                                  << "Cannot open \"%1\":\n" + ErrnoText(EISDIR);
+        QTest::newRow("plain text") << "text" << format;
+        QTest::newRow("empty file") << "empty" << format;
+        QTest::newRow("signature cut short") << "short" << format;
+        QTest::newRow("named pipe (must not block)") << "fifo" << format;
+    }
+    void reportsFileThatCannotBeLoaded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
         CMainDlg dialog;
         dialog.m_strFileName = CorpusFile("tnef/two-files.tnef");
         SKIP_UNLESS_EXISTS(dialog.m_strFileName);
         QVERIFY(ShowAndSettle(dialog));
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
 
-        FileDialog::setNextFileName(m_env.Temp() + "/no such file.dat");
+        const QString path = m_env.Temp() + "/input " + kind + ".dat";
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "text") {
+            WriteFile(path, "Dear all,\nthis is no TNEF stream.\n");
+        } else if (kind == "empty") {
+            WriteFile(path, "");
+        } else if (kind == "short") {
+            WriteFile(path, "\x78\x9f\x3e");
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        FileDialog::setNextFileName(path);
         MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.findChild<QPushButton*>("browseButton")->click();
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QString("The file format isn't winmail.dat(MS-TNEF)! "));
+        QCOMPARE(shown[0].text, expected.arg(path));
         QCOMPARE(shown[0].title, QString("Tarnwick"));
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
-        QCOMPARE(FileDialog::lastRequest().filter,
-            QString("Winmail Files(*.dat);;E-mail messages (*.eml);;All Files (*)"));
-        QCOMPARE(dialog.m_strFileName, m_env.Temp() + "/no such file.dat");
-        // The previous rows stay; their files went with the clean-up.
-        QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
+        QCOMPARE(dialog.m_strFileName, path);
+        // The earlier load is gone with its files; nothing is left of the failed one.
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
         QVERIFY(g_outputFiles == nullptr);
+        QVERIFY(m_env.LoadFolders().isEmpty());
+        QDir().rmdir(path);
+        QFile::remove(path);
+    }
+
+    void browseOffersTnefFiltersAndStartsInLastFolder()
+    {
+        CMainDlg dialog;
+        QVERIFY(ShowAndSettle(dialog));
+        FileDialog::setNextFileName(QString());
+        dialog.OnBrowse();
+        QCOMPARE(FileDialog::lastRequest().filter,
+            QString(
+                "Winmail Files(*.dat);;All Files (*);;TNEF files (*.tnef);;All TNEF files (*.dat *.tnef);;"
+                "E-mail messages (*.eml)"));
+
+        const QString folder = m_env.Temp() + "/mail folder";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(CorpusFile("tnef/one-file.tnef"), folder + "/one.tnef"));
+        FileDialog::setNextFileName(folder + "/one.tnef");
+        dialog.OnBrowse();
+        QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS" }));
+
+        // A new window, as in the next run of the program, starts where the last file came from.
+        CMainDlg next;
+        QVERIFY(ShowAndSettle(next));
+        FileDialog::setNextFileName(QString());
+        next.OnBrowse();
+        QCOMPARE(FileDialog::lastRequest().initialPath, folder);
+        QDir(folder).removeRecursively();
     }
 
     void reportsFilesThatCouldNotBeWritten_data()
@@ -517,7 +606,7 @@ private slots:
         QTest::newRow("Close button") << "close button" << int(QDialog::Rejected);
         QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
         QTest::newRow("close box") << "close box" << int(QDialog::Rejected);
-        QTest::newRow("Enter in the file-name box") << "enter" << int(QDialog::Accepted);
+        QTest::newRow("Enter in the body") << "enter" << int(QDialog::Accepted);
         QTest::newRow("end of the session (SIGTERM)") << "sigterm" << int(QDialog::Rejected);
     }
     void cleansUpOnEveryWayOut()
@@ -538,20 +627,41 @@ private slots:
         } else if (way == "close box") {
             dialog.close();
         } else if (way == "enter") {
-            QLineEdit* edit = dialog.findChild<QLineEdit*>("editFileName");
-            edit->setFocus();
-            QTest::keyClicks(edit, "/typed/path.dat");
-            QTest::keyClick(edit, Qt::Key_Return);
-            QCOMPARE(dialog.m_strFileName, QString("fake.dat/typed/path.dat"));
+            QTextEdit* body = dialog.findChild<QTextEdit*>("richBody");
+            body->setFocus();
+            QTest::keyClick(body, Qt::Key_Return);
         } else if (way == "sigterm") {
             std::raise(SIGTERM);
             QTRY_VERIFY(dialog.isHidden());
+            RestartEventLoops();
         }
         QVERIFY(dialog.isHidden());
         QCOMPARE(dialog.result(), result);
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(m_env.LoadFolders().isEmpty());
         QVERIFY(g_outputFiles == nullptr);
+    }
+
+    // A burst of signals fills the signal socket long before the event loop reads it: the handler
+    // must not block on it, and one reading ends the session once.
+    void signalBurstNeverBlocks()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        for (int i = 0; i < 5000; ++i) {
+            std::raise(i % 2 == 0 ? SIGTERM : SIGHUP);
+        }
+        QTRY_VERIFY(dialog.isHidden());
+        QVERIFY(!QFileInfo::exists(folder));
+        RestartEventLoops();
+        // The socket was drained: a later window is not ended by what is left of the burst.
+        CMainDlg next;
+        QVERIFY(ShowAndSettle(next));
+        QTest::qWait(50);
+        QVERIFY(next.isVisible());
     }
 
     void cleanUpKeepsFolderWithForeignFile()
@@ -665,6 +775,28 @@ private slots:
         QCOMPARE(opener.opened.last(), QUrl::fromLocalFile(expected));
     }
 
+    // A name from a message that looks like markup is shown as it is, not rendered.
+    void messageBoxShowsNamesAsText()
+    {
+        MessageBox::setFailUnanswered(false); // this box is shown for real
+        QString label;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(50, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr) {
+                label = box->text();
+                format = box->textFormat();
+                box->reject();
+            }
+        });
+        const QString name = "<img src=\"file:///etc/hostname\"><b>invoice</b>.pdf";
+        MessageBox::show(nullptr, QMessageBox::Question, "Tarnwick",
+            QString("\"%1\" already exists.\nDo you want to replace it?").arg(name),
+            QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(label.contains(name));
+    }
+
     void asksBeforeOpeningFileThatRunsCode()
     {
         RecordingOpener opener;
@@ -727,19 +859,518 @@ private slots:
 
         FileDialog::setNextFileName(target);
         MessageBox::setNextAnswer(QMessageBox::No);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.OnSaveAll();
         QCOMPARE(ReadAll(target + "/one.txt"), QByteArray("one"));
         QCOMPARE(ReadAll(target + "/two.txt"), QByteArray("mine"));
-        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-        QCOMPARE(shown.size(), 1);
+        QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].text.contains("two.txt"));
+        QCOMPARE(shown[1].text, QString("1 of 2 files saved in \"%1\".").arg(target));
+        QCOMPARE(shown[1].icon, QMessageBox::Information);
 
         QFile::remove(target + "/one.txt");
         FileDialog::setNextFileName(target);
         MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.OnSaveAll();
         QCOMPARE(ReadAll(target + "/two.txt"), QByteArray("two"));
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].text, QString("2 of 2 files saved in \"%1\".").arg(target));
+        // Only the two files: no temporary copy is left beside them.
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ "one.txt", "two.txt" }));
         QDir(target).removeRecursively();
+    }
+
+    // A hostile folder: an entry with an attachment's name that is a link, to a file outside or to
+    // nowhere. Saving asks as for any existing file and replaces the link itself, never its target.
+    void savingNeverWritesThroughLink_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("save all, dangling link, replace") << "all" << true << int(QMessageBox::Yes);
+        QTest::newRow("save all, dangling link, keep") << "all" << true << int(QMessageBox::No);
+        QTest::newRow("save all, link to a file, replace") << "all" << false << int(QMessageBox::Yes);
+        QTest::newRow("save as, dangling link, replace") << "as" << true << int(QMessageBox::Yes);
+        QTest::newRow("save as, dangling link, keep") << "as" << true << int(QMessageBox::No);
+        QTest::newRow("save as, link to a file (the file dialog asked)") << "as" << false << -1;
+    }
+    void savingNeverWritesThroughLink()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, dangling);
+        QFETCH(int, answer);
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "report.txt", 7, "payload" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = m_env.Temp() + "/chosen";
+        const QString outside = m_env.Temp() + "/outside.txt";
+        QVERIFY(QDir().mkpath(folder));
+        if (!dangling) {
+            WriteFile(outside, "precious");
+        }
+        const QByteArray link = QFile::encodeName(folder + "/report.txt");
+        QCOMPARE(::symlink(QFile::encodeName(outside).constData(), link.constData()), 0);
+
+        if (answer >= 0) {
+            MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+        }
+        if (action == "all") {
+            MessageBox::setNextAnswer(QMessageBox::Ok);
+            FileDialog::setNextFileName(folder);
+            dialog.OnSaveAll();
+        } else {
+            SelectRow(dialog, "report.txt");
+            FileDialog::setNextFileName(folder + "/report.txt");
+            dialog.OnSaveFileAs();
+        }
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        if (answer >= 0) {
+            QVERIFY(!shown.isEmpty());
+            QCOMPARE(shown[0].text,
+                QString("\"%1\" already exists.\nDo you want to replace it?").arg(folder + "/report.txt"));
+        }
+        QCOMPARE(ReadAll(outside), dangling ? QByteArray("<missing>") : QByteArray("precious"));
+        struct stat info;
+        QCOMPARE(::lstat(link.constData(), &info), 0);
+        if (answer == int(QMessageBox::No)) {
+            QVERIFY(S_ISLNK(info.st_mode));
+        } else {
+            QVERIFY(S_ISREG(info.st_mode));
+            QCOMPARE(ReadAll(folder + "/report.txt"), QByteArray("payload"));
+        }
+        QDir(folder).removeRecursively();
+        QFile::remove(outside);
+    }
+
+    void reportsFailedSaves()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeConverter({ { "a.txt", 1, "a" }, { "b.txt", 1, "b" }, { "c.txt", 1, "c" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+
+        // Save as into a folder that is not there.
+        SelectRow(dialog, "a.txt");
+        const QString nowhere = m_env.Temp() + "/no such folder/a.txt";
+        FileDialog::setNextFileName(nowhere);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveFileAs();
+        QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("Cannot save \"%1\":\n%2").arg(nowhere, ErrnoText(ENOENT)));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+
+        // Save all where one name is taken by a folder, which a file cannot replace.
+        const QString target = m_env.Temp() + "/partly";
+        QVERIFY(QDir().mkpath(target + "/b.txt"));
+        FileDialog::setNextFileName(target);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveAll();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].text,
+            QString("2 of 3 files saved in \"%1\".\n\nNot saved:\nb.txt: %2").arg(target, ErrnoText(EISDIR)));
+        QCOMPARE(shown[1].icon, QMessageBox::Warning);
+        QCOMPARE(ReadAll(target + "/c.txt"), QByteArray("c"));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ "a.txt", "b.txt", "c.txt" }));
+        QDir(target).removeRecursively();
+    }
+
+    void savesSeveralSelectedRowsIntoFolder()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeConverter({ { "a.txt", 1, "a" }, { "b.txt", 1, "b" }, { "c.txt", 1, "c" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QTreeWidget* list = FileList(dialog);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        SelectRow(dialog, "a.txt");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            list->visualItemRect(list->findItems("c.txt", Qt::MatchExactly).first()).center());
+        QCOMPARE(list->selectedItems().size(), 2);
+
+        const QString target = m_env.Temp() + "/selected";
+        QVERIFY(QDir().mkpath(target));
+        FileDialog::setNextFileName(target);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveFileAs();
+        QCOMPARE(FileDialog::lastRequest().caption, QString("Save the selected files in"));
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList({ "a.txt", "c.txt" }));
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QDir(target).removeRecursively();
+    }
+
+    void enterActsOnFocus()
+    {
+        RecordingOpener opener;
+        QStringList calls;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "letter.txt", 5, "hello" } }, &calls));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString letter = QFile::decodeName(dialog.OutputFolder()) + "letter.txt";
+
+        // On the list without a selected row: nothing, and the window stays.
+        QTreeWidget* list = FileList(dialog);
+        list->setFocus();
+        list->clearSelection();
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(opener.opened.isEmpty());
+        QVERIFY(dialog.isVisible());
+
+        // On a selected row: the file opens, as with a double click; the window stays.
+        SelectRow(dialog, "letter.txt");
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(opener.opened, QList<QUrl>({ QUrl::fromLocalFile(letter), QUrl::fromLocalFile(letter) }));
+        QVERIFY(dialog.isVisible());
+
+        // In the file-name box: the typed path loads.
+        QLineEdit* edit = dialog.findChild<QLineEdit*>("editFileName");
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, "/typed/path.dat");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(calls, QStringList({ "fake.dat", "/typed/path.dat" }));
+        QCOMPARE(dialog.m_strFileName, QString("/typed/path.dat"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(Column(dialog, 0), QStringList({ "letter.txt" }));
+    }
+
+    void keyboardShortcuts()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" }, { "b.txt", 1, "b" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        SelectRow(dialog, "a.txt");
+        QTreeWidget* list = FileList(dialog);
+        list->setFocus();
+
+        // Each key opens its file dialog; the seam records what it was asked with.
+        struct Case {
+            QKeyCombination keys;
+            const char* caption;
+            const char* initialPath; // null: not checked
+        };
+        const Case cases[] = {
+            { Qt::CTRL | Qt::Key_O, "", nullptr },
+            { Qt::CTRL | Qt::Key_S, "", "a.txt" },
+            { Qt::CTRL | Qt::SHIFT | Qt::Key_S, "Save all files in", "" },
+        };
+        for (const Case& c : cases) {
+            FileDialog::setNextFileName(QString());
+            FileDialog::getExistingDirectory(nullptr, "not asked");
+            FileDialog::setNextFileName(QString());
+            QTest::keyClick(list, c.keys.key(), c.keys.keyboardModifiers());
+            const FileDialog::Request asked = FileDialog::lastRequest();
+            QCOMPARE(asked.caption, QString(c.caption));
+            if (c.initialPath != nullptr) {
+                QCOMPARE(asked.initialPath, QString(c.initialPath));
+            }
+        }
+
+        // F1 opens the About box; Shift+F10 and the Menu key open the row menu at the row.
+        int aboutShown = 0;
+        QStringList menus;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+                ++aboutShown;
+                about->reject();
+            }
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menus << menu->objectName();
+                menu->close();
+            }
+        });
+        poll.start(10);
+        QTest::keyClick(list, Qt::Key_F1);
+        QTRY_COMPARE(aboutShown, 1);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        dialog.activateWindow();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_COMPARE(menus, QStringList({ "rightMenu" }));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Menu);
+        QTRY_COMPARE(menus, QStringList({ "rightMenu", "rightMenu" }));
+    }
+
+    void listSortsStretchesAndSplits()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeConverter({ { "b.bin", 2000, "x" }, { "A.bin", 30, "x" }, { "c.bin", 100000, "x" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QTreeWidget* list = FileList(dialog);
+        QCOMPARE(Column(dialog, 0), QStringList({ "A.bin", "b.bin", "c.bin" }));
+        QHeaderView* header = list->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        QCOMPARE(Column(dialog, 0), QStringList({ "A.bin", "b.bin", "c.bin" }));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        QCOMPARE(Column(dialog, 0), QStringList({ "c.bin", "b.bin", "A.bin" }));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QCOMPARE(Column(dialog, 0), QStringList({ "A.bin", "b.bin", "c.bin" }));
+
+        // The name column takes the width; the list keeps its height and the body grows; the split
+        // moves.
+        const int nameWidth = header->sectionSize(0);
+        const int listHeight = list->height();
+        dialog.resize(dialog.width() + 200, dialog.height() + 300);
+        QTRY_COMPARE(header->sectionSize(0), nameWidth + 200);
+        QCOMPARE(list->height(), listHeight);
+        auto* splitter = dialog.findChild<QSplitter*>("splitter");
+        QVERIFY(splitter != nullptr);
+        splitter->setSizes({ 300, splitter->height() - 300 });
+        QTRY_VERIFY(list->height() >= 290);
+
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    // Files edited after they were opened from the list are offered for saving at clean-up.
+    void keepsEditedFiles_data()
+    {
+        QTest::addColumn<QString>("way"); // how the clean-up comes
+        QTest::addColumn<int>("answer");
+        QTest::newRow("close, save them") << "close" << int(QMessageBox::Save);
+        QTest::newRow("close, discard them") << "close" << int(QMessageBox::Discard);
+        QTest::newRow("close, cancel") << "close" << int(QMessageBox::Cancel);
+        QTest::newRow("next load, save them") << "load" << int(QMessageBox::Save);
+        QTest::newRow("next load, cancel") << "load" << int(QMessageBox::Cancel);
+        QTest::newRow("end of the session: no question, kept") << "signal" << -1;
+    }
+    void keepsEditedFiles()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        const QString saveIn = m_env.Temp() + "/kept";
+        QVERIFY(QDir().mkpath(saveIn));
+        {
+            CMainDlg dialog;
+            dialog.SetConverterForTesting(
+                FakeConverter({ { "notes.txt", 4, "mine" }, { "same.txt", 4, "same" } }));
+            dialog.m_strFileName = "fake.dat";
+            QVERIFY(ShowAndSettle(dialog));
+            const QString folder = QFile::decodeName(dialog.OutputFolder());
+            // An editor saves the file in place; another program leaves a lock file beside it.
+            QThread::msleep(20);
+            WriteFile(folder + "notes.txt", "mine, edited");
+            WriteFile(folder + ".~lock.notes.txt#", "lock");
+
+            if (answer >= 0) {
+                MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+            }
+            if (answer == int(QMessageBox::Save)) {
+                FileDialog::setNextFileName(saveIn);
+                MessageBox::setNextAnswer(QMessageBox::Ok);
+            }
+            if (way == "close") {
+                dialog.reject();
+            } else if (way == "load") {
+                dialog.OnDropFiles({ QUrl::fromLocalFile("/mail/next.dat") });
+            } else {
+                std::raise(SIGTERM);
+                QTRY_VERIFY(dialog.isHidden());
+                RestartEventLoops();
+            }
+            const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+            if (answer >= 0) {
+                QVERIFY(!shown.isEmpty());
+                QVERIFY2(shown[0].text.contains("notes.txt") && !shown[0].text.contains("same.txt"),
+                    qPrintable(shown[0].text));
+            } else {
+                QVERIFY(shown.isEmpty());
+            }
+            const bool cancelled = answer == int(QMessageBox::Cancel);
+            QCOMPARE(dialog.isVisible(), cancelled || way == "load");
+            QCOMPARE(ReadAll(saveIn + "/notes.txt"),
+                answer == int(QMessageBox::Save) ? QByteArray("mine, edited") : QByteArray("<missing>"));
+            // The unchanged file goes unless the user cancelled; the edited one stays until answered.
+            QCOMPARE(QFileInfo::exists(folder + "same.txt"), cancelled);
+            QCOMPARE(QFileInfo::exists(folder + "notes.txt"), cancelled || answer < 0);
+            QFile::remove(folder + ".~lock.notes.txt#");
+            if (cancelled) {
+                dialog.SetConverterForTesting(FakeConverter({}));
+                MessageBox::setNextAnswer(QMessageBox::Discard);
+                dialog.reject();
+                QVERIFY(!dialog.isVisible());
+                MessageBox::takeShown();
+            }
+            QFile::remove(folder + "notes.txt");
+            QDir().rmdir(folder);
+        }
+        QDir(saveIn).removeRecursively();
+        QVERIFY(m_env.LoadFolders().isEmpty());
+    }
+
+    // A long list is looked at and removed on a worker: the same outcome as for a short one.
+    void cleansUpLongList()
+    {
+        std::vector<FakeFile> files;
+        for (int i = 0; i < 1200; ++i) {
+            files.push_back({ QString("part%1.txt").arg(i, 4, 10, QChar('0')).toStdString(), 1, "x" });
+        }
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter(files));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
+        const QString first = QFile::decodeName(dialog.OutputFolder());
+        QThread::msleep(20);
+        for (int i = 0; i < 12; ++i) {
+            WriteFile(first + QString("part%1.txt").arg(i * 7, 4, 10, QChar('0')), "edited");
+        }
+
+        MessageBox::setNextAnswer(QMessageBox::Discard);
+        dialog.OnDropFiles({ QUrl::fromLocalFile("/mail/next.dat") });
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        // Ten names, then how many more: the box stays smaller than the screen.
+        QVERIFY2(shown[0].text.contains("part0007.txt\npart0014.txt")
+                && shown[0].text.contains("part0063.txt\n(+2)") && !shown[0].text.contains("part0070.txt")
+                && !shown[0].text.contains("part0008.txt"),
+            qPrintable(shown[0].text));
+        QVERIFY(!QFileInfo::exists(first));
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
+        QCOMPARE(m_env.LoadFolders().size(), 1);
+        dialog.reject();
+        QVERIFY(m_env.LoadFolders().isEmpty());
+    }
+
+    void cancelStopsLoad_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel in the progress window") << "cancel";
+        QTest::newRow("closing the window") << "close";
+        QTest::newRow("end of the session (SIGTERM)") << "sigterm";
+    }
+    void cancelStopsLoad()
+    {
+        QFETCH(QString, way);
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(SlowConverter({ { "partial.txt", 1, "p" } }));
+        QVERIFY(ShowAndSettle(dialog));
+        QProgressDialog* shownProgress = nullptr;
+        bool wasHiddenEarly = false;
+        QTimer::singleShot(200, this, [&] {
+            auto* progress = dialog.findChild<QProgressDialog*>("loadProgress");
+            wasHiddenEarly = progress == nullptr || !progress->isVisible();
+        });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* progress = dialog.findChild<QProgressDialog*>("loadProgress");
+            if (progress == nullptr || !progress->isVisible()) {
+                return;
+            }
+            poll.stop();
+            shownProgress = progress;
+            QCOMPARE(progress->labelText(), QString("Reading \"slow.dat\"..."));
+            QVERIFY(QFileInfo::exists(QFile::decodeName(dialog.OutputFolder()) + "partial.txt"));
+            if (way == "cancel") {
+                progress->findChild<QPushButton*>()->click();
+            } else if (way == "close") {
+                dialog.close();
+            } else {
+                std::raise(SIGTERM);
+            }
+        });
+        poll.start(20);
+        QElapsedTimer timer;
+        timer.start();
+        dialog.m_strFileName = "slow.dat";
+        QCOMPARE(dialog.LoadTnefFile(), 0);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(wasHiddenEarly);
+        QVERIFY(shownProgress != nullptr);
+        QVERIFY(!dialog.IsLoading());
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
+        QVERIFY(g_outputFiles == nullptr);
+        QVERIFY(m_env.LoadFolders().isEmpty());
+        QCOMPARE(dialog.isVisible(), way == "cancel");
+        if (way == "sigterm") {
+            RestartEventLoops();
+        }
+    }
+
+    // The end of the session with a modal dialog open closes the dialog, cleans up and ends the
+    // loops.
+    void signalEndsModalDialogs_data()
+    {
+        QTest::addColumn<QString>("modal");
+        QTest::newRow("About box") << "about";
+        QTest::newRow("message box") << "message";
+        QTest::newRow("print progress window") << "print";
+    }
+    void signalEndsModalDialogs()
+    {
+        QFETCH(QString, modal);
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        QVERIFY(QFileInfo::exists(folder + "a.txt"));
+        const QString pdf = m_env.Temp() + "/printout.pdf";
+        bool sawModal = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window != &dialog && window->isVisible() && qobject_cast<QDialog*>(window) != nullptr) {
+                    poll.stop();
+                    sawModal = true;
+                    std::raise(SIGTERM);
+                    return;
+                }
+            }
+        });
+        poll.start(20);
+        QElapsedTimer timer;
+        timer.start();
+        if (modal == "about") {
+            dialog.OnAboutButton();
+        } else if (modal == "print") {
+            QString pages;
+            for (int i = 0; i < 20000; ++i) {
+                pages += QString("Line %1 of a long body\n").arg(i);
+            }
+            dialog.BodyDocument()->setPlainText(pages);
+            PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
+            dialog.OnPrint();
+            // The job stopped between pages and withdrew its unfinished file.
+            QVERIFY(!QFileInfo::exists(pdf));
+        } else {
+            MessageBox::setFailUnanswered(false); // this box is shown for real
+            MessageBox::show(
+                &dialog, QMessageBox::Question, "Tarnwick", "Waiting", QMessageBox::Yes | QMessageBox::No);
+        }
+        QVERIFY(sawModal);
+        QVERIFY(timer.elapsed() < 5000);
+        QTRY_VERIFY(dialog.isHidden());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(m_env.LoadFolders().isEmpty());
+        RestartEventLoops();
     }
 
     void dragOutGivesFile()

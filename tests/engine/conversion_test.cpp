@@ -189,6 +189,27 @@ TEST_F(ConversionTest, WriteSwitchZeroListsFilesButWritesOnlyBodies)
     EXPECT_EQ(FilesOnDisk(), std::vector<std::string> { "S0.rtf" });
 }
 
+// The window cancels a run from another thread through g_cancelRun: a run that sees it reads no
+// further and writes nothing more; the flag stays as the caller set it.
+TEST_F(ConversionTest, CancelledRunStopsAndWritesNothing)
+{
+    Message message = Note();
+    message.Subject("S");
+    message.AddAttachment().Title("a.txt").Data(Bytes("abc"));
+    message.AddAttachment().Title("b.txt").Data(Bytes("def"));
+    g_cancelRun = true;
+    const int result = Convert(message);
+    const bool stillSet = g_cancelRun;
+    g_cancelRun = false;
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(stillSet);
+    EXPECT_TRUE(List().empty());
+    EXPECT_TRUE(FilesOnDisk().empty());
+
+    ASSERT_EQ(Convert(message), 0);
+    EXPECT_EQ(FilesOnDisk(), (std::vector<std::string> { "S0.rtf", "a.txt", "b.txt" }));
+}
+
 TEST_F(ConversionTest, DamagedStreamKeepsWhatCameBeforeTheFault)
 {
     Message message;
