@@ -2,8 +2,8 @@
 #include "documentbuilder.h"
 
 #include "htmlbody.h"
+#include "picturedecoder.h"
 
-#include <QImage>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -124,28 +124,37 @@ void DocumentBuilder::ApplyBlockFormat(const ParaFormat& format)
     m_cursor.setBlockFormat(block);
 }
 
-void DocumentBuilder::EnterCell()
+void DocumentBuilder::Write(Step step)
 {
-    if (!m_table || !m_cellPending) {
+    if (!m_tableOpen) {
+        step();
         return;
     }
-    if (m_column >= m_table->columns()) {
-        m_table->appendColumns(m_column - m_table->columns() + 1);
+    TableRow& row = m_rows.back();
+    if (m_column >= row.cells.size()) {
+        row.cells.resize(m_column + 1);
     }
-    m_cursor.setPosition(m_table->cellAt(m_row, m_column).firstCursorPosition().position());
-    m_cellPending = false;
+    row.cells[m_column].push_back(std::move(step));
 }
 
 void DocumentBuilder::Text(const QString& text, const CharFormat& format)
 {
-    EnterCell();
+    Write([this, text, format] { WriteText(text, format); });
+}
+
+void DocumentBuilder::WriteText(const QString& text, const CharFormat& format)
+{
     m_cursor.insertText(text, ToCharFormat(format));
     m_blockTouched = true;
 }
 
 void DocumentBuilder::EndParagraph(const ParaFormat& format)
 {
-    EnterCell();
+    Write([this, format] { WriteEndParagraph(format); });
+}
+
+void DocumentBuilder::WriteEndParagraph(const ParaFormat& format)
+{
     ApplyBlockFormat(format);
     m_cursor.insertBlock();
     m_blockTouched = false;
@@ -153,14 +162,23 @@ void DocumentBuilder::EndParagraph(const ParaFormat& format)
 
 void DocumentBuilder::LineBreak()
 {
-    EnterCell();
+    Write([this] { WriteLineBreak(); });
+}
+
+void DocumentBuilder::WriteLineBreak()
+{
     m_cursor.insertText(QString(QChar(QChar::LineSeparator)));
     m_blockTouched = true;
 }
 
 void DocumentBuilder::PageBreak(const ParaFormat& format)
 {
-    EndParagraph(format);
+    Write([this, format] { WritePageBreak(format); });
+}
+
+void DocumentBuilder::WritePageBreak(const ParaFormat& format)
+{
+    WriteEndParagraph(format);
     m_breakBefore = true;
     QTextBlockFormat block = m_cursor.blockFormat();
     block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -169,90 +187,92 @@ void DocumentBuilder::PageBreak(const ParaFormat& format)
 
 void DocumentBuilder::Picture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips)
 {
-    const QImage image = QImage::fromData(data, kind == PictureKind::Png ? "PNG" : "JPEG");
-    if (image.isNull()) {
+    Write([this, kind, data, widthTwips, heightTwips] { WritePicture(kind, data, widthTwips, heightTwips); });
+}
+
+void DocumentBuilder::WritePicture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips)
+{
+    const DecodedPicture picture = DecodePicture(*m_cursor.document(), data,
+        kind == PictureKind::Png ? "png" : "jpeg", QSizeF(Pixels(widthTwips), Pixels(heightTwips)));
+    if (picture.image.isNull()) {
         return;
     }
-    EnterCell();
     const QString name = NewImageResourceName();
-    m_cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    m_cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
     QTextImageFormat format;
     format.setName(name);
-    qreal width = Pixels(widthTwips);
-    qreal height = Pixels(heightTwips);
-    if (width <= 0 && height <= 0) {
-        width = image.width();
-        height = image.height();
-    } else if (width <= 0) {
-        width = height * image.width() / std::max(1, image.height());
-    } else if (height <= 0) {
-        height = width * image.height() / std::max(1, image.width());
-    }
-    format.setWidth(width);
-    format.setHeight(height);
+    format.setWidth(picture.shownSize.width());
+    format.setHeight(picture.shownSize.height());
     m_cursor.insertImage(format);
     m_blockTouched = true;
 }
 
 void DocumentBuilder::StartTableRow(const std::vector<int>& cellRightEdges)
 {
-    const int columns = std::max<int>(1, static_cast<int>(cellRightEdges.size()));
-    if (!m_table) {
+    if (!m_tableOpen) {
         if (m_blockTouched) {
             m_cursor.insertBlock();
             m_blockTouched = false;
         }
-        QTextTableFormat format;
-        format.setBorder(1);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setCellPadding(2);
-        format.setCellSpacing(0);
-        QList<QTextLength> widths;
-        int left = 0;
-        for (const int right : cellRightEdges) {
-            widths.append(QTextLength(QTextLength::FixedLength, Pixels(std::max(right - left, 0))));
-            left = std::max(left, right);
-        }
-        if (!widths.isEmpty()) {
-            format.setColumnWidthConstraints(widths);
-        }
-        m_table = m_cursor.insertTable(1, columns, format);
-        m_row = 0;
-    } else {
-        m_table->appendRows(1);
-        m_row = m_table->rows() - 1;
-        if (columns > m_table->columns()) {
-            m_table->appendColumns(columns - m_table->columns());
-        }
+        m_tableOpen = true;
     }
+    m_rows.push_back({ cellRightEdges, {} });
     m_column = 0;
-    m_cellPending = true;
 }
 
 void DocumentBuilder::EndTableCell(const ParaFormat& lastParagraph)
 {
-    EnterCell();
-    if (m_table) {
-        ApplyBlockFormat(lastParagraph);
+    if (m_tableOpen) {
+        Write([this, lastParagraph] { ApplyBlockFormat(lastParagraph); });
+        ++m_column;
     }
-    ++m_column;
-    m_cellPending = true;
     m_blockTouched = false;
 }
 
 void DocumentBuilder::EndTableRow()
 {
-    m_cellPending = false;
+    // What comes before the next row or the table's end stays in the row's last cell.
+    m_column = m_column > 0 ? m_column - 1 : 0;
 }
 
 void DocumentBuilder::EndTable()
 {
-    if (!m_table) {
+    if (!m_tableOpen) {
         return;
     }
-    m_cursor.setPosition(m_table->lastPosition() + 1);
-    m_table = nullptr;
-    m_cellPending = false;
+    m_tableOpen = false;
+    const std::vector<TableRow> rows = std::move(m_rows);
+    m_rows.clear();
+    std::size_t columns = 1;
+    for (const TableRow& row : rows) {
+        columns = std::max({ columns, row.cellRightEdges.size(), row.cells.size() });
+    }
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setCellPadding(2);
+    format.setCellSpacing(0);
+    QList<QTextLength> widths;
+    int left = 0;
+    for (const int right : rows.front().cellRightEdges) {
+        widths.append(QTextLength(QTextLength::FixedLength, Pixels(std::max(right - left, 0))));
+        left = std::max(left, right);
+    }
+    if (!widths.isEmpty()) {
+        format.setColumnWidthConstraints(widths);
+    }
+    QTextTable* table
+        = m_cursor.insertTable(static_cast<int>(rows.size()), static_cast<int>(columns), format);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < rows[row].cells.size(); ++column) {
+            const QTextTableCell cell = table->cellAt(static_cast<int>(row), static_cast<int>(column));
+            m_cursor.setPosition(cell.firstCursorPosition().position());
+            for (const Step& step : rows[row].cells[column]) {
+                step();
+            }
+        }
+    }
+    m_cursor.setPosition(table->lastPosition() + 1);
     m_blockTouched = false;
 }
 

@@ -3,9 +3,9 @@
 #include "htmlbody.h"
 
 #include "documentbuilder.h"
+#include "picturedecoder.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,37 +21,123 @@ namespace rtf {
 
 namespace {
 
+// The bytes a data: URL carries (RFC 2397), base64 or percent-encoded.
+QByteArray DataUrlPayload(const QUrl& url)
+{
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = path.indexOf(',');
+    if (comma < 0) {
+        return {};
+    }
+    const QByteArray data = QByteArray::fromPercentEncoding(path.mid(comma + 1));
+    if (path.left(comma).toLower().endsWith(";base64")) {
+        return QByteArray::fromBase64(data);
+    }
+    return data;
+}
+
 // A document that never reads anything outside its own text: only data: URLs resolve.
 class SealedDocument final : public QTextDocument {
 protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
-        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-            return QTextDocument::loadResource(type, name);
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0) {
+            return {};
         }
-        return {};
+        if (type == QTextDocument::ImageResource) {
+            // Its bytes only: the base class would decode them whole, whatever size they expand to.
+            return DataUrlPayload(name);
+        }
+        return QTextDocument::loadResource(type, name);
     }
 };
 
-QImage PlaceholderImage()
+// Tables nested deeper than this in an HTML body are shown as plain blocks: laying nested tables out
+// costs time that grows exponentially with their depth.
+constexpr int kMaxHtmlTableDepth = 8;
+
+bool IsTableTag(QStringView name)
 {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(QColor(0xd0, 0xd0, 0xd0));
-    return image;
+    static const char16_t* const kNames[]
+        = { u"table", u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"caption", u"col", u"colgroup" };
+    for (const char16_t* known : kNames) {
+        if (name.compare(QStringView(known), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
-QImage ImageOf(const QVariant& resource)
+// The HTML with the table tags past the depth limit replaced: rows and cells become blocks, the
+// other table parts go. Tags are found by their angle brackets (quoted attribute values and
+// comments skipped), in one pass.
+QString LimitTableNesting(const QString& html)
 {
-    if (resource.userType() == QMetaType::QImage) {
-        return resource.value<QImage>();
+    QString out;
+    out.reserve(html.size());
+    const QStringView text(html);
+    const qsizetype n = text.size();
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype open = text.indexOf(u'<', i);
+        if (open < 0) {
+            out.append(text.mid(i));
+            break;
+        }
+        out.append(text.mid(i, open - i));
+        if (text.mid(open).startsWith(u"<!--")) {
+            const qsizetype close = text.indexOf(u"-->", open + 4);
+            const qsizetype end = close < 0 ? n : close + 3;
+            out.append(text.mid(open, end - open));
+            i = end;
+            continue;
+        }
+        qsizetype p = open + 1;
+        const bool closing = p < n && text[p] == u'/';
+        if (closing) {
+            ++p;
+        }
+        const qsizetype nameStart = p;
+        while (p < n && text[p].isLetterOrNumber()) {
+            ++p;
+        }
+        const QStringView name = text.mid(nameStart, p - nameStart);
+        char16_t quote = 0;
+        while (p < n) {
+            const char16_t c = text[p].unicode();
+            if (quote != 0) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == u'"' || c == u'\'') {
+                quote = c;
+            } else if (c == u'>') {
+                break;
+            }
+            ++p;
+        }
+        const qsizetype end = p < n ? p + 1 : n;
+        i = end;
+        if (name.isEmpty() || !IsTableTag(name)) {
+            out.append(text.mid(open, end - open));
+            continue;
+        }
+        const bool isTable = name.compare(u"table", Qt::CaseInsensitive) == 0;
+        if (isTable && !closing) {
+            ++depth;
+        }
+        const bool tooDeep = depth > kMaxHtmlTableDepth;
+        if (isTable && closing && depth > 0) {
+            --depth;
+        }
+        if (!tooDeep) {
+            out.append(text.mid(open, end - open));
+        } else if (isTable || name.compare(u"tr", Qt::CaseInsensitive) == 0
+            || name.compare(u"td", Qt::CaseInsensitive) == 0
+            || name.compare(u"th", Qt::CaseInsensitive) == 0) {
+            out.append(closing ? u"</div>" : u"<div>");
+        }
     }
-    if (resource.userType() == QMetaType::QPixmap) {
-        return resource.value<QPixmap>().toImage();
-    }
-    if (resource.userType() == QMetaType::QByteArray) {
-        return QImage::fromData(resource.toByteArray());
-    }
-    return {};
+    return out;
 }
 
 void ClearBackgroundImages(QTextFrame* frame)
@@ -76,6 +162,18 @@ void ClearBackgroundImages(QTextFrame* frame)
     for (QTextFrame* child : frame->childFrames()) {
         ClearBackgroundImages(child);
     }
+}
+
+// Decodes a picture the HTML names at the size its tag asks for (or its own), within the target's
+// budget. Only data: URLs ever resolve, and they resolve to their bytes.
+DecodedPicture DecodeResource(QTextDocument& target, const QVariant& resource, const QTextImageFormat& format)
+{
+    const QSizeF asked(format.hasProperty(QTextFormat::ImageWidth) ? format.width() : 0,
+        format.hasProperty(QTextFormat::ImageHeight) ? format.height() : 0);
+    if (resource.userType() == QMetaType::QByteArray) {
+        return DecodePicture(target, resource.toByteArray(), nullptr, asked);
+    }
+    return {};
 }
 
 // Renames every picture to an internal resource of the target (its own data, or the placeholder)
@@ -120,13 +218,16 @@ void SealFormats(SealedDocument& source, QTextDocument& target)
         format.clearProperty(QTextFormat::BackgroundImageUrl);
         if (format.isImageFormat()) {
             QTextImageFormat image = format.toImageFormat();
-            QImage data = ImageOf(source.resource(QTextDocument::ImageResource, QUrl(image.name())));
-            if (data.isNull()) {
-                data = placeholder;
-            }
+            const DecodedPicture picture = DecodeResource(
+                target, source.resource(QTextDocument::ImageResource, QUrl(image.name())), image);
             const QString name = NewImageResourceName();
-            target.addResource(QTextDocument::ImageResource, QUrl(name), data);
+            target.addResource(QTextDocument::ImageResource, QUrl(name),
+                picture.image.isNull() ? placeholder : picture.image);
             image.setName(name);
+            if (!picture.image.isNull()) {
+                image.setWidth(picture.shownSize.width());
+                image.setHeight(picture.shownSize.height());
+            }
             format = image;
         }
         cursor.setCharFormat(format);
@@ -141,7 +242,7 @@ void InsertHtmlBody(QTextCursor& cursor, const QString& html)
     SealedDocument source;
     source.setUndoRedoEnabled(false);
     source.setDefaultFont(target->defaultFont());
-    source.setHtml(html);
+    source.setHtml(LimitTableNesting(html));
     SealFormats(source, *target);
     cursor.insertFragment(QTextDocumentFragment(&source));
 }
