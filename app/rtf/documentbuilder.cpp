@@ -4,6 +4,8 @@
 #include "htmlbody.h"
 #include "picturedecoder.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace rtf {
 
@@ -21,6 +24,34 @@ namespace {
 qreal Pixels(int twips)
 {
     return twips / 15.0;
+}
+
+// Text whose colour contrasts less than this with what is behind it is taken as unreadable. The
+// ratio is that of WCAG 2 (1 for equal colours, 21 for black on white); 1.5 keeps pale colours a
+// body chose on purpose and catches white on white.
+constexpr qreal kMinContrast = 1.5;
+
+// Relative luminance (WCAG 2).
+qreal Luminance(const QColor& color)
+{
+    const auto channel
+        = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+qreal Contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = Luminance(a);
+    const qreal lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Links the body view follows: web pages and mail addresses. Other targets show as text.
+bool IsFollowableLink(const QString& target)
+{
+    const QString scheme = QUrl(target).scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
 }
 
 } // namespace
@@ -55,20 +86,32 @@ const QTextCharFormat& DocumentBuilder::ToCharFormat(const CharFormat& format)
     } else if (format.position == VerticalPosition::Sub) {
         result.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     }
-    if (format.foreground) {
-        result.setForeground(*format.foreground);
-    }
+    std::optional<QColor> foreground = format.foreground;
     if (format.background) {
         result.setBackground(*format.background);
     }
-    if (!format.linkTarget.isEmpty()) {
+    if (!format.linkTarget.isEmpty() && IsFollowableLink(format.linkTarget)) {
         result.setAnchor(true);
         result.setAnchorHref(format.linkTarget);
         // A link shows as one even where its result text carries no colour of its own.
         result.setFontUnderline(true);
-        if (!format.foreground) {
-            result.setForeground(QColor(0, 0, 255));
+        if (!foreground) {
+            foreground = QColor(0, 0, 255);
         }
+    }
+    if (foreground || format.background || format.backdrop) {
+        // Colours the body sets must leave its text readable on what is behind it: its own
+        // background, its paragraph's or cell's, else the view's.
+        const QPalette palette = QGuiApplication::palette();
+        const QColor behind
+            = format.background.value_or(format.backdrop.value_or(palette.color(QPalette::Base)));
+        const QColor text = foreground.value_or(palette.color(QPalette::Text));
+        if (Contrast(text, behind) < kMinContrast) {
+            foreground = Luminance(behind) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+        }
+    }
+    if (foreground) {
+        result.setForeground(*foreground);
     }
     m_lastFormat = format;
     m_lastCharFormat = result;
@@ -118,6 +161,11 @@ void DocumentBuilder::ApplyBlockFormat(const ParaFormat& format)
         tabs.append(QTextOption::Tab(Pixels(stop), QTextOption::LeftTab));
     }
     block.setTabPositions(tabs);
+    if (format.background) {
+        block.setBackground(*format.background);
+    } else {
+        block.clearBackground();
+    }
     block.setPageBreakPolicy(
         m_breakBefore ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
     m_breakBefore = false;
@@ -216,7 +264,7 @@ void DocumentBuilder::StartTableRow(const std::vector<int>& cellRightEdges)
         }
         m_tableOpen = true;
     }
-    m_rows.push_back({ cellRightEdges, {} });
+    m_rows.push_back({ cellRightEdges, {}, {} });
     m_column = 0;
 }
 
@@ -224,6 +272,13 @@ void DocumentBuilder::EndTableCell(const ParaFormat& lastParagraph)
 {
     if (m_tableOpen) {
         Write([this, lastParagraph] { ApplyBlockFormat(lastParagraph); });
+        TableRow& row = m_rows.back();
+        if (lastParagraph.cellBackground) {
+            if (m_column >= row.backgrounds.size()) {
+                row.backgrounds.resize(m_column + 1);
+            }
+            row.backgrounds[m_column] = lastParagraph.cellBackground;
+        }
         ++m_column;
     }
     m_blockTouched = false;
@@ -266,6 +321,11 @@ void DocumentBuilder::EndTable()
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (std::size_t column = 0; column < rows[row].cells.size(); ++column) {
             const QTextTableCell cell = table->cellAt(static_cast<int>(row), static_cast<int>(column));
+            if (column < rows[row].backgrounds.size() && rows[row].backgrounds[column]) {
+                QTextCharFormat cellFormat = cell.format();
+                cellFormat.setBackground(*rows[row].backgrounds[column]);
+                table->cellAt(static_cast<int>(row), static_cast<int>(column)).setFormat(cellFormat);
+            }
             m_cursor.setPosition(cell.firstCursorPosition().position());
             for (const Step& step : rows[row].cells[column]) {
                 step();

@@ -37,6 +37,7 @@ private:
     struct TableRow {
         std::vector<int> cellRightEdges;
         std::vector<std::vector<Step>> cells;
+        std::vector<std::optional<QColor>> backgrounds;
     };
 
     // Writes now, or into the open table's current cell when the table is written.

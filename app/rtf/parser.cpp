@@ -58,9 +58,18 @@ struct CharState {
     int highlight = -1;
 };
 
+// Shading as RTF gives it: a fill colour, a pattern colour and how much of the pattern covers the
+// fill (hundredths of a percent). Colours are colour-table indexes, -1 for none.
+struct Shading {
+    int fill = -1;
+    int pattern = -1;
+    int percent = 0;
+};
+
 struct GroupState {
     CharState chr;
     ParaFormat para;
+    Shading paraShading;
     bool inTable = false;
     int uc = 1;
     Destination destination = Destination::Normal;
@@ -232,6 +241,9 @@ private:
     void FlushText();
     void CommitFontName();
     CharFormat ResolveFormat();
+    std::optional<QColor> Color(int index) const;
+    std::optional<QColor> ShadingColor(const Shading& shading) const;
+    std::optional<QColor> CellBackground() const;
     ParaFormat OutputPara();
     void EnsureTableState();
     void EndTableIfOpen();
@@ -281,6 +293,8 @@ private:
 
     // Table state.
     std::vector<int> m_cellRights;
+    std::vector<std::optional<QColor>> m_cellBackgrounds; // one per \cellx
+    Shading m_cellShading; // of the cell the next \cellx ends
     bool m_tableOpen = false;
     bool m_rowOpen = false;
     int m_cellsInRow = 0;
@@ -652,7 +666,9 @@ void Parser::FlagWord(Word word)
         break;
     case Word::Pard:
         para = ParaFormat {};
+        group.paraShading = Shading {};
         group.inTable = false;
+        m_formatDirty = true;
         break;
     case Word::Ql:
         para.alignment = Alignment::Left;
@@ -688,6 +704,8 @@ void Parser::FlagWord(Word word)
         break;
     case Word::Trowd:
         m_cellRights.clear();
+        m_cellBackgrounds.clear();
+        m_cellShading = Shading {};
         break;
     case Word::FromText:
         m_fromText = true;
@@ -806,6 +824,27 @@ void Parser::ValueWord(Word word, int value)
         chr.highlight = value;
         m_formatDirty = true;
         break;
+    case Word::ParaBackground:
+        group.paraShading.fill = value;
+        m_formatDirty = true;
+        break;
+    case Word::ParaPattern:
+        group.paraShading.pattern = value;
+        m_formatDirty = true;
+        break;
+    case Word::ParaShading:
+        group.paraShading.percent = Clamp(value, 0, 10000);
+        m_formatDirty = true;
+        break;
+    case Word::CellBackground:
+        m_cellShading.fill = value;
+        break;
+    case Word::CellPattern:
+        m_cellShading.pattern = value;
+        break;
+    case Word::CellShading:
+        m_cellShading.percent = Clamp(value, 0, 10000);
+        break;
     case Word::LeftIndent:
         para.leftIndent = Clamp(value, -kMaxTwips, kMaxTwips);
         break;
@@ -855,7 +894,9 @@ void Parser::ValueWord(Word word, int value)
     case Word::CellRight:
         if (m_cellRights.size() < static_cast<std::size_t>(kMaxTableCells)) {
             m_cellRights.push_back(Clamp(value, 0, kMaxTwips));
+            m_cellBackgrounds.push_back(ShadingColor(m_cellShading));
         }
+        m_cellShading = Shading {};
         break;
     case Word::TableLevel:
         group.inTable = value > 0;
@@ -949,6 +990,7 @@ void Parser::SymbolWord(Word word)
         FlushText();
         m_output.EndTableCell(OutputPara());
         ++m_cellsInRow;
+        m_formatDirty = true;
         return;
     case Word::Row:
         if (!InBody()) {
@@ -1222,16 +1264,14 @@ CharFormat Parser::ResolveFormat()
     format.strike = chr.strike;
     format.capitals = chr.capitals;
     format.position = chr.position;
-    auto color = [this](int index) -> std::optional<QColor> {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size()) {
-            return std::nullopt;
-        }
-        return m_colors[static_cast<std::size_t>(index)];
-    };
-    format.foreground = color(chr.foreground);
-    format.background = color(chr.highlight);
+    format.foreground = Color(chr.foreground);
+    format.background = Color(chr.highlight);
     if (!format.background) {
-        format.background = color(chr.background);
+        format.background = Color(chr.background);
+    }
+    format.backdrop = ShadingColor(group.paraShading);
+    if (!format.backdrop) {
+        format.backdrop = CellBackground();
     }
     if (group.linkField >= 0 && static_cast<std::size_t>(group.linkField) < m_fields.size()) {
         format.linkTarget = m_fields[static_cast<std::size_t>(group.linkField)].target;
@@ -1239,12 +1279,48 @@ CharFormat Parser::ResolveFormat()
     return format;
 }
 
+std::optional<QColor> Parser::Color(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size()) {
+        return std::nullopt;
+    }
+    return m_colors[static_cast<std::size_t>(index)];
+}
+
+// The colour a shading shows as: the pattern colour laid over the fill colour (white without one)
+// by its percentage; none when neither is set.
+std::optional<QColor> Parser::ShadingColor(const Shading& shading) const
+{
+    const std::optional<QColor> fill = Color(shading.fill);
+    if (shading.percent == 0) {
+        return fill;
+    }
+    const QColor under = fill.value_or(QColor(Qt::white));
+    const QColor over = Color(shading.pattern).value_or(QColor(Qt::black));
+    const auto mix
+        = [&](int a, int b) { return (a * (10000 - shading.percent) + b * shading.percent) / 10000; };
+    return QColor(
+        mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+std::optional<QColor> Parser::CellBackground() const
+{
+    if (!m_rowOpen || m_cellsInRow < 0
+        || static_cast<std::size_t>(m_cellsInRow) >= m_cellBackgrounds.size()) {
+        return std::nullopt;
+    }
+    return m_cellBackgrounds[static_cast<std::size_t>(m_cellsInRow)];
+}
+
 ParaFormat Parser::OutputPara()
 {
     if (m_fromText) {
         return ParaFormat {};
     }
-    return State().para;
+    ParaFormat para = State().para;
+    para.background = ShadingColor(State().paraShading);
+    para.cellBackground = CellBackground();
+    return para;
 }
 
 void Parser::EnsureTableState()
@@ -1255,6 +1331,7 @@ void Parser::EnsureTableState()
             m_tableOpen = true;
             m_rowOpen = true;
             m_cellsInRow = 0;
+            m_formatDirty = true;
             m_output.StartTableRow(m_cellRights);
         }
     } else {
