@@ -18,8 +18,9 @@ namespace {
 constexpr char kUsedPixelsProperty[] = "tarnwickPicturePixels";
 // The document property that counts the pixels read to decode them.
 constexpr char kReadPixelsProperty[] = "tarnwickPictureReadPixels";
-// A picture larger than this is not read at all; reading one is bounded by Qt's allocation limit.
-constexpr qint64 kMaxSourcePixels = 50LL * 1000 * 1000;
+// A picture larger than this is not read at all: Qt refuses images over 128 MB, which 33 megapixels
+// of four bytes stay within, and reading one costs a fixed amount of time per pixel.
+constexpr qint64 kMaxSourcePixels = 33LL * 1000 * 1000;
 // Pixels read per document to decode its pictures: what bounds the time they take.
 constexpr qint64 kReadBudgetPixels = 300LL * 1000 * 1000;
 

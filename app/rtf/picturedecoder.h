@@ -23,7 +23,7 @@ struct DecodedPicture {
 // Decodes a picture at most at the size it is shown (shownSize in pixels; a side of 0 or less
 // follows the picture's own aspect, both 0 its own size), never above its own size, charging the
 // pixels to the document's budgets. A picture whose size cannot be told before decoding, one of
-// over 50 megapixels, or one the budgets no longer cover, becomes the placeholder.
+// over 33 megapixels, or one the budgets no longer cover, becomes the placeholder.
 DecodedPicture DecodePicture(
     QTextDocument& document, const QByteArray& data, const char* format, QSizeF shownSize);
 

@@ -134,8 +134,8 @@ TEST(Bounds, PicturesAreDecodedAtMostAtTheSizeShown)
             { rtf::kMaxDecodedSide, rtf::kMaxDecodedSide } },
         { "small source", RtfPictures(LargePng(40), 2, "\\picwgoal1500\\pichgoal1500"), { 100, 100 },
             { 40, 40 } },
-        // Past 50 megapixels a picture is not read at all.
-        { "source too large", RtfPictures(LargePng(7200), 1, "\\picwgoal1500\\pichgoal1500"), { 100, 100 },
+        // Past 33 megapixels a picture is not read at all.
+        { "source too large", RtfPictures(LargePng(5800), 1, "\\picwgoal1500\\pichgoal1500"), { 100, 100 },
             { 16, 16 } },
     };
     for (const Case& c : cases) {
