@@ -6,6 +6,7 @@
 #include "picturedecoder.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +16,8 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace rtf {
@@ -69,8 +72,8 @@ bool IsTableTag(QStringView name)
 }
 
 // The HTML with the table tags past the depth limit replaced: rows and cells become blocks, the
-// other table parts go. Tags are found by their angle brackets (quoted attribute values and
-// comments skipped), in one pass.
+// other table parts go. Tags are found by their angle brackets, comments skipped, in one pass. A
+// quoted ">" ends a tag here: that counts a table the parser may not see, never the other way.
 QString LimitTableNesting(const QString& html)
 {
     QString out;
@@ -103,16 +106,7 @@ QString LimitTableNesting(const QString& html)
             ++p;
         }
         const QStringView name = text.mid(nameStart, p - nameStart);
-        char16_t quote = 0;
-        while (p < n) {
-            const char16_t c = text[p].unicode();
-            if (quote != 0) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                break;
-            }
+        while (p < n && text[p] != u'>') {
             ++p;
         }
         const qsizetype end = p < n ? p + 1 : n;
@@ -138,6 +132,31 @@ QString LimitTableNesting(const QString& html)
         }
     }
     return out;
+}
+
+// The HTML with every table, row and cell tag made a block, wherever it stands.
+QString WithoutTables(QString html)
+{
+    static const QRegularExpression tableTag(
+        QStringLiteral("<(/?)(?:table|tr|td|th)(?![a-z0-9])"), QRegularExpression::CaseInsensitiveOption);
+    return html.replace(tableTag, QStringLiteral("<\\1div"));
+}
+
+// How deep tables nest in a frame, walked without recursion.
+int TableDepth(QTextFrame* root)
+{
+    int deepest = 0;
+    std::vector<std::pair<QTextFrame*, int>> pending { { root, 0 } };
+    while (!pending.empty()) {
+        const auto [frame, above] = pending.back();
+        pending.pop_back();
+        const int depth = above + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+        deepest = std::max(deepest, depth);
+        for (QTextFrame* child : frame->childFrames()) {
+            pending.emplace_back(child, depth);
+        }
+    }
+    return deepest;
 }
 
 void ClearBackgroundImages(QTextFrame* frame)
@@ -243,6 +262,12 @@ void InsertHtmlBody(QTextCursor& cursor, const QString& html)
     source.setUndoRedoEnabled(false);
     source.setDefaultFont(target->defaultFont());
     source.setHtml(LimitTableNesting(html));
+    if (TableDepth(source.rootFrame()) > kMaxHtmlTableDepth) {
+        // Tags counted in the text do not always nest as the HTML parser nests them (closing tags
+        // it passes over, quotes it reads otherwise): a body that still nests too deep shows no
+        // tables at all.
+        source.setHtml(WithoutTables(html));
+    }
     SealFormats(source, *target);
     cursor.insertFragment(QTextDocumentFragment(&source));
 }

@@ -242,6 +242,8 @@ TEST(Bounds, NestedTablesStopAtAFewLevels)
         { "html unclosed", nestedHtml(40, "<table><tr><td>", ""), 8 },
         { "html quoted brackets",
             nestedHtml(24, "<table title='<x>'><TR><TD class=\"a>b\">", "</td></tr></TABLE>"), 8 },
+        { "html quote left open",
+            nestedHtml(24, "<a href=\"x\">a</a><table title=\"<tr><td>", "</td></tr></table>"), 0 },
         { "rtf itap", rtfNested, 1 },
     };
     for (const Case& c : cases) {
