@@ -14,37 +14,49 @@ using W = Word;
 
 constexpr ControlWord Flag(std::string_view name, Word word, int value = 0)
 {
-    return { name, WordKind::Flag, word, value, INT_MIN, INT_MAX, nullptr, {} };
+    return { name, WordKind::Flag, word, value, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
 }
 
 constexpr ControlWord Toggle(std::string_view name, Word word)
 {
-    return { name, WordKind::Toggle, word, 0, INT_MIN, INT_MAX, nullptr, {} };
+    return { name, WordKind::Toggle, word, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
 }
 
 constexpr ControlWord Value(std::string_view name, Word word, int low = INT_MIN, int high = INT_MAX)
 {
-    return { name, WordKind::Value, word, 0, low, high, nullptr, {} };
+    return { name, WordKind::Value, word, 0, low, high, nullptr, nullptr, nullptr, {} };
 }
 
 constexpr ControlWord Length(std::string_view name, int ParaFormat::*length, int low, int high)
 {
-    return { name, WordKind::Value, Word::ParaLength, 0, low, high, length, {} };
+    return { name, WordKind::Value, Word::ParaLength, 0, low, high, length, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord CharValue(
+    std::string_view name, int CharState::*field, int low = INT_MIN, int high = INT_MAX)
+{
+    return { name, WordKind::Value, Word::CharValue, 0, low, high, nullptr, field, nullptr, {} };
+}
+
+constexpr ControlWord ShadingValue(
+    std::string_view name, Word word, int Shading::*field, int low = INT_MIN, int high = INT_MAX)
+{
+    return { name, WordKind::Value, word, 0, low, high, nullptr, nullptr, field, {} };
 }
 
 constexpr ControlWord Destination(std::string_view name, Word word)
 {
-    return { name, WordKind::Destination, word, 0, INT_MIN, INT_MAX, nullptr, {} };
+    return { name, WordKind::Destination, word, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
 }
 
 constexpr ControlWord Symbol(std::string_view name, Word word)
 {
-    return { name, WordKind::Symbol, word, 0, INT_MIN, INT_MAX, nullptr, {} };
+    return { name, WordKind::Symbol, word, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
 }
 
 constexpr ControlWord Character(std::string_view name, std::u16string_view text)
 {
-    return { name, WordKind::Symbol, Word::Character, 0, INT_MIN, INT_MAX, nullptr, text };
+    return { name, WordKind::Symbol, Word::Character, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, text };
 }
 
 // Sorted by name (byte order): checked by the reader's tests.
@@ -64,16 +76,16 @@ constexpr ControlWord kWords[] = {
     Character("bullet", u"\u2022"),
     Destination("buptim", W::Skipped),
     Toggle("caps", W::Caps),
-    Value("cb", W::BackColor),
-    Value("cbpat", W::ParaBackground),
+    CharValue("cb", &CharState::background),
+    ShadingValue("cbpat", W::ParaShading, &Shading::fill),
     Symbol("cell", W::Cell),
     Value("cellx", W::CellRight, 0, kMaxTwips),
-    Value("cf", W::ForeColor),
-    Value("cfpat", W::ParaPattern),
-    Value("chcbpat", W::BackColor),
-    Value("clcbpat", W::CellBackground),
-    Value("clcfpat", W::CellPattern),
-    Value("clshdng", W::CellShading, 0, kFullShading),
+    CharValue("cf", &CharState::foreground),
+    ShadingValue("cfpat", W::ParaShading, &Shading::pattern),
+    CharValue("chcbpat", &CharState::background),
+    ShadingValue("clcbpat", W::CellShading, &Shading::fill),
+    ShadingValue("clcfpat", W::CellShading, &Shading::pattern),
+    ShadingValue("clshdng", W::CellShading, &Shading::percent, 0, kFullShading),
     Destination("colortbl", W::ColorTable),
     Destination("comment", W::Skipped),
     Value("cpg", W::CodePage),
@@ -98,13 +110,13 @@ constexpr ControlWord kWords[] = {
     Destination("footnote", W::Skipped),
     Toggle("fromhtml", W::FromHtml),
     Flag("fromtext", W::FromText),
-    Value("fs", W::FontSize, 1, kMaxHalfPoints),
+    CharValue("fs", &CharState::sizeHalfPoints, 1, kMaxHalfPoints),
     Value("green", W::Green, 0, 255),
     Destination("header", W::Skipped),
     Destination("headerf", W::Skipped),
     Destination("headerl", W::Skipped),
     Destination("headerr", W::Skipped),
-    Value("highlight", W::Highlight),
+    CharValue("highlight", &CharState::highlight),
     Toggle("htmlrtf", W::HtmlRtf),
     Destination("htmltag", W::HtmlTag),
     Toggle("i", W::Italic),
@@ -166,7 +178,7 @@ constexpr ControlWord kWords[] = {
     Length("sb", &ParaFormat::spaceBefore, 0, kMaxTwips),
     Toggle("scaps", W::SmallCaps),
     Symbol("sect", W::Par),
-    Value("shading", W::ParaShading, 0, kFullShading),
+    ShadingValue("shading", W::ParaShading, &Shading::percent, 0, kFullShading),
     Destination("shppict", W::ShapePicture),
     Value("sl", W::LineSpacing),
     Value("slmult", W::SlMult),

@@ -3,6 +3,7 @@
 // to and the paragraph length it sets, the character a symbol stands for.
 #pragma once
 
+#include "groupstate.h"
 #include "rtfoutput.h"
 
 #include <climits>
@@ -53,16 +54,9 @@ enum class Word {
     CharSet,
     DefaultFont,
     Font,
-    FontSize,
-    ForeColor,
-    BackColor,
-    Highlight,
-    ParaBackground,
-    ParaPattern,
-    ParaShading,
-    CellBackground,
-    CellPattern,
-    CellShading,
+    CharValue, // \fs, \cf, \cb, \chcbpat, \highlight: the row names the character state it sets
+    ParaShading, // \cbpat, \cfpat, \shading: the row names the part of the paragraph's shading
+    CellShading, // \clcbpat, \clcfpat, \clshdng: the same for the cell the next \cellx ends
     ParaLength, // \li, \ri, \fi, \sb, \sa: the row names the paragraph length it sets
     LineSpacing,
     SlMult,
@@ -113,6 +107,8 @@ struct ControlWord {
     int low = INT_MIN; // values: the range their parameter is clamped to
     int high = INT_MAX;
     int ParaFormat::*paraLength = nullptr; // ParaLength values: the length they set
+    int CharState::*charField = nullptr; // CharValue values: the state they set
+    int Shading::*shadingField = nullptr; // ParaShading and CellShading values: the part they set
     std::u16string_view text = {}; // Character symbols: the text they stand for
 };
 

@@ -8,6 +8,7 @@
 #include "controlwords.h"
 #include "fieldinstruction.h"
 #include "fonttable.h"
+#include "groupstate.h"
 #include "picturereader.h"
 #include "textsink.h"
 #include "tokenizer.h"
@@ -31,29 +32,6 @@ enum class Destination {
     FieldInstruction,
     Picture,
     HtmlTag,
-};
-
-struct CharState {
-    int font = -1; // -1: the default font (\deff)
-    int sizeHalfPoints = 24;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    Capitals capitals = Capitals::None;
-    VerticalPosition position = VerticalPosition::Normal;
-    int foreground = -1;
-    int background = -1;
-    int highlight = -1;
-};
-
-// Shading as RTF gives it: a fill colour, a pattern colour and how much of the pattern covers the
-// fill (hundredths of a percent). Colours are colour-table indexes, -1 for none.
-struct Shading {
-    int fill = -1;
-    int pattern = -1;
-    int percent = 0;
 };
 
 struct GroupState {
@@ -637,42 +615,16 @@ void Parser::ValueWord(const ControlWord& entry, int value)
             m_formatDirty = true;
         }
         break;
-    case Word::FontSize:
-        chr.sizeHalfPoints = value;
-        m_formatDirty = true;
-        break;
-    case Word::ForeColor:
-        chr.foreground = value;
-        m_formatDirty = true;
-        break;
-    case Word::BackColor:
-        chr.background = value;
-        m_formatDirty = true;
-        break;
-    case Word::Highlight:
-        chr.highlight = value;
-        m_formatDirty = true;
-        break;
-    case Word::ParaBackground:
-        group.paraShading.fill = value;
-        m_formatDirty = true;
-        break;
-    case Word::ParaPattern:
-        group.paraShading.pattern = value;
+    case Word::CharValue:
+        chr.*entry.charField = value;
         m_formatDirty = true;
         break;
     case Word::ParaShading:
-        group.paraShading.percent = value;
+        group.paraShading.*entry.shadingField = value;
         m_formatDirty = true;
         break;
-    case Word::CellBackground:
-        m_cellShading.fill = value;
-        break;
-    case Word::CellPattern:
-        m_cellShading.pattern = value;
-        break;
     case Word::CellShading:
-        m_cellShading.percent = value;
+        m_cellShading.*entry.shadingField = value;
         break;
     case Word::LineSpacing:
         if (value == 0) {
