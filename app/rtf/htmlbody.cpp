@@ -55,9 +55,10 @@ protected:
     }
 };
 
-// Tables nested deeper than this in an HTML body are shown as plain blocks: laying nested tables out
-// costs time that grows exponentially with their depth.
-constexpr int kMaxHtmlTableDepth = 8;
+// Tables nested deeper than this in an HTML body are shown as plain paragraphs: laying nested tables
+// out costs time that grows exponentially with their depth (eight levels repeated over 60 KB took
+// 1.5 s, four take a fifth of that).
+constexpr int kMaxHtmlTableDepth = 4;
 
 bool IsTableTag(QStringView name)
 {
@@ -71,7 +72,8 @@ bool IsTableTag(QStringView name)
     return false;
 }
 
-// The HTML with the table tags past the depth limit replaced: rows and cells become blocks, the
+// The HTML with the table tags past the depth limit replaced: tables, rows and cells become
+// paragraphs (which do not nest, unlike blocks, whose depth costs the parser time too), the
 // other table parts go. Tags are found by their angle brackets, comments skipped, in one pass. A
 // quoted ">" ends a tag here: that counts a table the parser may not see, never the other way.
 QString LimitTableNesting(const QString& html)
@@ -128,18 +130,18 @@ QString LimitTableNesting(const QString& html)
         } else if (isTable || name.compare(u"tr", Qt::CaseInsensitive) == 0
             || name.compare(u"td", Qt::CaseInsensitive) == 0
             || name.compare(u"th", Qt::CaseInsensitive) == 0) {
-            out.append(closing ? u"</div>" : u"<div>");
+            out.append(closing ? u"</p>" : u"<p>");
         }
     }
     return out;
 }
 
-// The HTML with every table, row and cell tag made a block, wherever it stands.
+// The HTML with every table, row and cell tag made a paragraph, wherever it stands.
 QString WithoutTables(QString html)
 {
     static const QRegularExpression tableTag(
         QStringLiteral("<(/?)(?:table|tr|td|th)(?![a-z0-9])"), QRegularExpression::CaseInsensitiveOption);
-    return html.replace(tableTag, QStringLiteral("<\\1div"));
+    return html.replace(tableTag, QStringLiteral("<\\1p"));
 }
 
 // How deep tables nest in a frame, walked without recursion.

@@ -4,7 +4,8 @@ Usage: generate_hostile.py KIND OUT_FILE
   pictures      eight small PNGs that each decode to 5700 x 5700 pixels
   html-pictures the same pictures as data: images of an HTML body
   table-N       one table of N rows of 63 cells
-  nested-N      an HTML body of N nested tables on one line"""
+  nested-N      an HTML body of N nested tables on one line
+  nested-many-N N nested tables again and again, 60 KB of them"""
 import base64
 import struct
 import sys
@@ -55,6 +56,10 @@ def main():
         cells = "".join("r%dc%d\\cell " % (0, i) for i in range(63))
         text = ("{\\rtf1\\ansi " + "".join("\\trowd%s\\pard\\intbl %s\\row\n" % (defs, cells.replace("r0", "r%d" % r))
                                            for r in range(rows)) + "\\pard after\\par}")
+    elif kind.startswith("nested-many-"):
+        depth = int(kind[12:])
+        one = "<table><tr><td>" * depth + "x" + "</td></tr></table>" * depth
+        text = html_in_rtf("<html><body>" + one * (60000 // len(one)) + "</body></html>")
     elif kind.startswith("nested-"):
         depth = int(kind[7:])
         text = html_in_rtf("<html><body>" + "<table><tr><td>" * depth + "deep" + "</td></tr></table>" * depth

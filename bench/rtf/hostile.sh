@@ -3,7 +3,8 @@
 # Usage: hostile.sh BUILD_DIR [WORK_DIR]
 # Targets: the eight-picture bomb (RTF and HTML) ready within 2 s and 300 MB; a 2000-row table of 63
 # cells within 5x the time of a 500-row one; 24 nested HTML tables within 3x the time of an empty
-# body. Exits 1 when a target is missed.
+# body; 60 KB of 8-deep nested tables within 0.5 s (any input of 64 KB or less). Exits 1 when a
+# target is missed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: hostile.sh BUILD_DIR [WORK_DIR]}
@@ -15,7 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 declare -A ms kb
 printf '%-14s %10s %12s\n' body total_ms max_rss_kb
 printf '{\\rtf1 }' >"$work/empty.rtf"
-for kind in empty pictures html-pictures table-500 table-1000 table-2000 nested-12 nested-24; do
+for kind in empty pictures html-pictures table-500 table-1000 table-2000 nested-12 nested-24 nested-many-8; do
     file="$work/$kind.rtf"
     [ -f "$file" ] || python3 "$here/generate_hostile.py" "$kind" "$file"
     line=$("$bench" "$file" 2>/dev/null)
@@ -39,4 +40,5 @@ check "html-pictures ms" "${ms[html-pictures]}" 2000
 check "html-pictures MB" "$((kb[html-pictures] / 1024))" 300
 check "table 2000 / table 500" "$(awk -v a="${ms[table-2000]}" -v b="${ms[table-500]}" 'BEGIN { print a / b }')" 5
 check "nested 24 / empty" "$(awk -v a="${ms[nested-24]}" -v b="${ms[empty]}" 'BEGIN { print a / (b > 0 ? b : 1) }')" 3
+check "nested-many-8 ms" "${ms[nested-many-8]}" 500
 exit $status

@@ -238,10 +238,10 @@ TEST(Bounds, NestedTablesStopAtAFewLevels)
           R"(\pard\intbl\itap1\cell\row\pard after\par})";
     const Case cases[] = {
         { "html 3 deep", nestedHtml(3, "<table><tr><td>", "</td></tr></table>"), 3 },
-        { "html 24 deep", nestedHtml(24, "<table><tr><td>", "</td></tr></table>"), 8 },
-        { "html unclosed", nestedHtml(40, "<table><tr><td>", ""), 8 },
+        { "html 24 deep", nestedHtml(24, "<table><tr><td>", "</td></tr></table>"), 4 },
+        { "html unclosed", nestedHtml(40, "<table><tr><td>", ""), 4 },
         { "html quoted brackets",
-            nestedHtml(24, "<table title='<x>'><TR><TD class=\"a>b\">", "</td></tr></TABLE>"), 8 },
+            nestedHtml(24, "<table title='<x>'><TR><TD class=\"a>b\">", "</td></tr></TABLE>"), 4 },
         { "html quote left open",
             nestedHtml(24, "<a href=\"x\">a</a><table title=\"<tr><td>", "</td></tr></table>"), 0 },
         { "rtf itap", rtfNested, 1 },
