@@ -5,7 +5,7 @@ Usage: generate_hostile.py KIND OUT_FILE
   html-pictures the same pictures as data: images of an HTML body
   table-N       one table of N rows of 63 cells
   nested-N      an HTML body of N nested tables on one line
-  nested-many-N N nested tables again and again, 60 KB of them"""
+  nested-many-N N nested tables again and again, 60 KB of HTML (210 KB of RTF)"""
 import base64
 import struct
 import sys

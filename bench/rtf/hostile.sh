@@ -3,7 +3,7 @@
 # Usage: hostile.sh BUILD_DIR [WORK_DIR]
 # Targets: the eight-picture bomb (RTF and HTML) ready within 2 s and 300 MB; a 2000-row table of 63
 # cells within 5x the time of a 500-row one; 24 nested HTML tables within 3x the time of an empty
-# body; 60 KB of 8-deep nested tables within 0.5 s (any input of 64 KB or less). Exits 1 when a
+# body; 60 KB of HTML of 8-deep nested tables within 0.5 s (as any input of 64 KB or less). Exits 1 when a
 # target is missed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
