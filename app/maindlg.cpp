@@ -2,6 +2,7 @@
 #include "maindlg.h"
 
 #include "aboutdlg.h"
+#include "bodylinks.h"
 #include "convert.h"
 #include "filedialog.h"
 #include "filelist.h"
@@ -113,6 +114,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_richBody = m_ui->richBody;
     // The body view is read-only: an undo stack would only keep every body a second time.
     m_richBody->document()->setUndoRedoEnabled(false);
+    FollowBodyLinks(m_richBody);
     m_editFileName = m_ui->editFileName;
     m_listFiles = m_ui->listFiles;
     m_splitter = m_ui->splitter;

@@ -190,7 +190,7 @@ private:
             const std::map<std::string, std::string>& files = message.contentFiles;
             const rtf::ContentImageResolver resolver = [&files](const QString& contentId) {
                 const auto found = files.find(contentId.toStdString());
-                return found == files.end() ? QImage() : ReadContentImage(found->second);
+                return found == files.end() ? QByteArray() : ReadContentImage(found->second);
             };
             rtf::InsertHtmlBody(m_cursor, Text(body.text), resolver);
             break;
@@ -212,15 +212,16 @@ private:
     }
 
     // An attached picture from the private folder, read only when it is a reasonable size.
-    static QImage ReadContentImage(const std::string& path)
+    // The bytes of an attached picture; the HTML reader decodes them at the size shown.
+    static QByteArray ReadContentImage(const std::string& path)
     {
         const QString name = QFile::decodeName(QByteArray::fromStdString(path));
         const QFileInfo info(name);
         if (!info.isFile() || info.size() > kMaxContentImageBytes) {
             return {};
         }
-        QImageReader reader(name);
-        return reader.read();
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.read(kMaxContentImageBytes) : QByteArray();
     }
 
     QTextCursor m_cursor;

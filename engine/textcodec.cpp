@@ -3,11 +3,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 
 #include "bytes.h"
+#include "codepages.h"
 
 namespace {
 
@@ -58,61 +58,11 @@ std::size_t ValidSequenceLength(std::string_view bytes)
     return length;
 }
 
-// The iconv name of a Windows code page, or null when we do not know it.
-const char* CharsetOfCodePage(int codePage, char (&buffer)[32])
-{
-    switch (codePage) {
-    case 932:
-        return "CP932";
-    case 936:
-        return "CP936";
-    case 949:
-        return "CP949";
-    case 950:
-        return "BIG5";
-    case 874:
-        return "CP874";
-    case 10000:
-        return "MACINTOSH";
-    case 20866:
-        return "KOI8-R";
-    case 21866:
-        return "KOI8-U";
-    case 20932:
-    case 51932:
-        return "EUC-JP";
-    case 50220:
-    case 50221:
-    case 50222:
-        return "ISO-2022-JP";
-    case 51949:
-        return "EUC-KR";
-    case 54936:
-        return "GB18030";
-    case 65001:
-        return "UTF-8";
-    default:
-        break;
-    }
-    if ((codePage >= 1250 && codePage <= 1258) || (codePage >= 437 && codePage <= 869)) {
-        std::snprintf(buffer, sizeof buffer, "CP%d", codePage);
-        return buffer;
-    }
-    if (codePage >= 28591 && codePage <= 28606) {
-        std::snprintf(buffer, sizeof buffer, "ISO-8859-%d", codePage - 28590);
-        return buffer;
-    }
-    return nullptr;
-}
-
 iconv_t OpenDecoder(int codePage)
 {
-    char buffer[32];
-    if (const char* charset = CharsetOfCodePage(codePage, buffer)) {
-        iconv_t decoder = iconv_open("UTF-8", charset);
-        if (decoder != reinterpret_cast<iconv_t>(-1)) {
-            return decoder;
-        }
+    const iconv_t decoder = codepages::OpenFromCodePage(codePage, "UTF-8");
+    if (decoder != reinterpret_cast<iconv_t>(-1)) {
+        return decoder;
     }
     return iconv_open("UTF-8", "CP1252");
 }

@@ -1,12 +1,13 @@
 // Code page decoding: a 256-entry table per single-byte code page, iconv for multi-byte ones.
 #include "codepage.h"
 
+#include "codepages.h"
+
 #include <QStringDecoder>
 
 #include <array>
 #include <cerrno>
 #include <iconv.h>
-#include <string>
 
 namespace rtf {
 
@@ -15,36 +16,10 @@ namespace {
 // A byte that iconv cannot place in a single-byte table.
 constexpr char16_t kNoMapping = 0xFFFF;
 
-std::string IconvName(int codePage)
-{
-    switch (codePage) {
-    case 10000:
-        return "MACINTOSH";
-    case 1361:
-        return "JOHAB";
-    case 20127:
-        return "ASCII";
-    case 20932:
-        return "EUC-JP";
-    case 51949:
-        return "EUC-KR";
-    case 54936:
-        return "GB18030";
-    case 65001:
-        return "UTF-8";
-    default:
-        break;
-    }
-    if (codePage >= 28591 && codePage <= 28606) {
-        return "ISO-8859-" + std::to_string(codePage - 28590);
-    }
-    return "CP" + std::to_string(codePage);
-}
-
 class Iconv {
 public:
-    explicit Iconv(const std::string& from)
-        : m_cd(iconv_open("UTF-16LE", from.c_str()))
+    explicit Iconv(int codePage)
+        : m_cd(codepages::OpenFromCodePage(codePage, "UTF-16LE"))
     {
     }
     ~Iconv()
@@ -126,9 +101,9 @@ CodePageDecoder::Table& CodePageDecoder::TableFor(int codePage)
     auto& slot = m_tables[codePage];
     if (!slot) {
         slot = std::make_unique<Table>();
-        auto converter = std::make_unique<Iconv>(IconvName(codePage));
+        auto converter = std::make_unique<Iconv>(codePage);
         if (!converter->Valid() && codePage != kDefaultCodePage) {
-            converter = std::make_unique<Iconv>(IconvName(kDefaultCodePage));
+            converter = std::make_unique<Iconv>(kDefaultCodePage);
         }
         for (int byte = 0; byte < 256; ++byte) {
             slot->single[byte] = static_cast<char16_t>(byte);

@@ -1,185 +1,239 @@
 // The sorted control-word table and its lookup.
 #include "controlwords.h"
 
+#include "picturereader.h"
+
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace rtf {
 
 namespace {
 
-using K = WordKind;
 using W = Word;
 
+constexpr ControlWord Flag(std::string_view name, Word word, int value = 0)
+{
+    return { name, WordKind::Flag, word, value, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord Toggle(std::string_view name, Word word)
+{
+    return { name, WordKind::Toggle, word, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord Value(std::string_view name, Word word, int low = INT_MIN, int high = INT_MAX)
+{
+    return { name, WordKind::Value, word, 0, low, high, nullptr, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord Length(std::string_view name, int ParaFormat::*length, int low, int high)
+{
+    return { name, WordKind::Value, Word::ParaLength, 0, low, high, length, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord CharValue(
+    std::string_view name, int CharState::*field, int low = INT_MIN, int high = INT_MAX)
+{
+    return { name, WordKind::Value, Word::CharValue, 0, low, high, nullptr, field, nullptr, {} };
+}
+
+constexpr ControlWord ShadingValue(
+    std::string_view name, Word word, int Shading::*field, int low = INT_MIN, int high = INT_MAX)
+{
+    return { name, WordKind::Value, word, 0, low, high, nullptr, nullptr, field, {} };
+}
+
+constexpr ControlWord Destination(std::string_view name, Word word)
+{
+    return { name, WordKind::Destination, word, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord Symbol(std::string_view name, Word word)
+{
+    return { name, WordKind::Symbol, word, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, {} };
+}
+
+constexpr ControlWord Character(std::string_view name, std::u16string_view text)
+{
+    return { name, WordKind::Symbol, Word::Character, 0, INT_MIN, INT_MAX, nullptr, nullptr, nullptr, text };
+}
+
 // Sorted by name (byte order): checked by the reader's tests.
-constexpr std::array kWords = {
-    ControlWord { "annotation", K::Destination, W::Skipped },
-    ControlWord { "ansi", K::Flag, W::Ansi },
-    ControlWord { "ansicpg", K::Value, W::AnsiCodePage },
-    ControlWord { "atnauthor", K::Destination, W::Skipped },
-    ControlWord { "atndate", K::Destination, W::Skipped },
-    ControlWord { "atnid", K::Destination, W::Skipped },
-    ControlWord { "atnparent", K::Destination, W::Skipped },
-    ControlWord { "atnref", K::Destination, W::Skipped },
-    ControlWord { "atntime", K::Destination, W::Skipped },
-    ControlWord { "author", K::Destination, W::Skipped },
-    ControlWord { "b", K::Toggle, W::Bold },
-    ControlWord { "blue", K::Value, W::Blue },
-    ControlWord { "bullet", K::Symbol, W::Bullet },
-    ControlWord { "buptim", K::Destination, W::Skipped },
-    ControlWord { "caps", K::Toggle, W::Caps },
-    ControlWord { "cb", K::Value, W::BackColor },
-    ControlWord { "cell", K::Symbol, W::Cell },
-    ControlWord { "cellx", K::Value, W::CellRight },
-    ControlWord { "cf", K::Value, W::ForeColor },
-    ControlWord { "chcbpat", K::Value, W::BackColor },
-    ControlWord { "colortbl", K::Destination, W::ColorTable },
-    ControlWord { "comment", K::Destination, W::Skipped },
-    ControlWord { "cpg", K::Value, W::CodePage },
-    ControlWord { "creatim", K::Destination, W::Skipped },
-    ControlWord { "deff", K::Value, W::DefaultFont },
-    ControlWord { "doccomm", K::Destination, W::Skipped },
-    ControlWord { "emdash", K::Symbol, W::EmDash },
-    ControlWord { "emspace", K::Symbol, W::EmSpace },
-    ControlWord { "endash", K::Symbol, W::EnDash },
-    ControlWord { "enspace", K::Symbol, W::EnSpace },
-    ControlWord { "f", K::Value, W::Font },
-    ControlWord { "fcharset", K::Value, W::CharSet },
-    ControlWord { "fi", K::Value, W::FirstIndent },
-    ControlWord { "field", K::Destination, W::Field },
-    ControlWord { "fldinst", K::Destination, W::FieldInstruction },
-    ControlWord { "fldrslt", K::Destination, W::FieldResult },
-    ControlWord { "fonttbl", K::Destination, W::FontTable },
-    ControlWord { "footer", K::Destination, W::Skipped },
-    ControlWord { "footerf", K::Destination, W::Skipped },
-    ControlWord { "footerl", K::Destination, W::Skipped },
-    ControlWord { "footerr", K::Destination, W::Skipped },
-    ControlWord { "footnote", K::Destination, W::Skipped },
-    ControlWord { "fromhtml", K::Toggle, W::FromHtml },
-    ControlWord { "fromtext", K::Flag, W::FromText },
-    ControlWord { "fs", K::Value, W::FontSize },
-    ControlWord { "green", K::Value, W::Green },
-    ControlWord { "header", K::Destination, W::Skipped },
-    ControlWord { "headerf", K::Destination, W::Skipped },
-    ControlWord { "headerl", K::Destination, W::Skipped },
-    ControlWord { "headerr", K::Destination, W::Skipped },
-    ControlWord { "highlight", K::Value, W::Highlight },
-    ControlWord { "htmlrtf", K::Toggle, W::HtmlRtf },
-    ControlWord { "htmltag", K::Destination, W::HtmlTag },
-    ControlWord { "i", K::Toggle, W::Italic },
-    ControlWord { "info", K::Destination, W::Skipped },
-    ControlWord { "intbl", K::Flag, W::Intbl },
-    ControlWord { "itap", K::Value, W::TableLevel },
-    ControlWord { "jpegblip", K::Flag, W::JpegBlip },
-    ControlWord { "keywords", K::Destination, W::Skipped },
-    ControlWord { "ldblquote", K::Symbol, W::LeftDoubleQuote },
-    ControlWord { "li", K::Value, W::LeftIndent },
-    ControlWord { "line", K::Symbol, W::Line },
-    ControlWord { "listtable", K::Destination, W::Skipped },
-    ControlWord { "listtext", K::Destination, W::ListText },
-    ControlWord { "lquote", K::Symbol, W::LeftQuote },
-    ControlWord { "ltrmark", K::Symbol, W::LeftToRightMark },
-    ControlWord { "mac", K::Flag, W::Mac },
-    ControlWord { "mhtmltag", K::Destination, W::Skipped },
-    ControlWord { "nestcell", K::Symbol, W::NestCell },
-    ControlWord { "nestrow", K::Symbol, W::NestRow },
-    ControlWord { "nesttableprops", K::Destination, W::NestTableProps },
-    ControlWord { "nonesttables", K::Destination, W::Skipped },
-    ControlWord { "nonshppict", K::Destination, W::Skipped },
-    ControlWord { "nosupersub", K::Flag, W::NoSuperSub },
-    ControlWord { "objdata", K::Destination, W::Skipped },
-    ControlWord { "object", K::Destination, W::Object },
-    ControlWord { "operator", K::Destination, W::Skipped },
-    ControlWord { "page", K::Symbol, W::Page },
-    ControlWord { "par", K::Symbol, W::Par },
-    ControlWord { "pard", K::Flag, W::Pard },
-    ControlWord { "pc", K::Flag, W::Pc },
-    ControlWord { "pca", K::Flag, W::Pca },
-    ControlWord { "pich", K::Value, W::PicHeight },
-    ControlWord { "pichgoal", K::Value, W::PicHeightGoal },
-    ControlWord { "picscalex", K::Value, W::PicScaleX },
-    ControlWord { "picscaley", K::Value, W::PicScaleY },
-    ControlWord { "pict", K::Destination, W::Picture },
-    ControlWord { "picw", K::Value, W::PicWidth },
-    ControlWord { "picwgoal", K::Value, W::PicWidthGoal },
-    ControlWord { "plain", K::Flag, W::Plain },
-    ControlWord { "pn", K::Destination, W::Skipped },
-    ControlWord { "pngblip", K::Flag, W::PngBlip },
-    ControlWord { "pntext", K::Destination, W::ListText },
-    ControlWord { "printim", K::Destination, W::Skipped },
-    ControlWord { "qc", K::Flag, W::Qc },
-    ControlWord { "qd", K::Flag, W::Qd },
-    ControlWord { "qj", K::Flag, W::Qj },
-    ControlWord { "ql", K::Flag, W::Ql },
-    ControlWord { "qmspace", K::Symbol, W::QmSpace },
-    ControlWord { "qr", K::Flag, W::Qr },
-    ControlWord { "rdblquote", K::Symbol, W::RightDoubleQuote },
-    ControlWord { "red", K::Value, W::Red },
-    ControlWord { "result", K::Destination, W::ObjectResult },
-    ControlWord { "revtim", K::Destination, W::Skipped },
-    ControlWord { "ri", K::Value, W::RightIndent },
-    ControlWord { "row", K::Symbol, W::Row },
-    ControlWord { "rquote", K::Symbol, W::RightQuote },
-    ControlWord { "rtlmark", K::Symbol, W::RightToLeftMark },
-    ControlWord { "sa", K::Value, W::SpaceAfter },
-    ControlWord { "sb", K::Value, W::SpaceBefore },
-    ControlWord { "scaps", K::Toggle, W::SmallCaps },
-    ControlWord { "sect", K::Symbol, W::Sect },
-    ControlWord { "shppict", K::Destination, W::ShapePicture },
-    ControlWord { "sl", K::Value, W::LineSpacing },
-    ControlWord { "slmult", K::Value, W::SlMult },
-    ControlWord { "strike", K::Toggle, W::Strike },
-    ControlWord { "striked", K::Toggle, W::Strike },
-    ControlWord { "stylesheet", K::Destination, W::Skipped },
-    ControlWord { "sub", K::Flag, W::Sub },
-    ControlWord { "subject", K::Destination, W::Skipped },
-    ControlWord { "super", K::Flag, W::Super },
-    ControlWord { "tab", K::Symbol, W::Tab },
-    ControlWord { "tc", K::Destination, W::Skipped },
-    ControlWord { "title", K::Destination, W::Skipped },
-    ControlWord { "trowd", K::Flag, W::Trowd },
-    ControlWord { "tx", K::Value, W::TabStop },
-    ControlWord { "txe", K::Destination, W::Skipped },
-    ControlWord { "u", K::Value, W::Unicode },
-    ControlWord { "uc", K::Value, W::UnicodeSkip },
-    ControlWord { "ul", K::Toggle, W::Underline },
-    ControlWord { "uld", K::Toggle, W::Underline },
-    ControlWord { "uldash", K::Toggle, W::Underline },
-    ControlWord { "uldashd", K::Toggle, W::Underline },
-    ControlWord { "uldashdd", K::Toggle, W::Underline },
-    ControlWord { "uldb", K::Toggle, W::Underline },
-    ControlWord { "ulhair", K::Toggle, W::Underline },
-    ControlWord { "ulhwave", K::Toggle, W::Underline },
-    ControlWord { "ulldash", K::Toggle, W::Underline },
-    ControlWord { "ulnone", K::Flag, W::UlNone },
-    ControlWord { "ulth", K::Toggle, W::Underline },
-    ControlWord { "ulthd", K::Toggle, W::Underline },
-    ControlWord { "ulthdash", K::Toggle, W::Underline },
-    ControlWord { "ulthdashd", K::Toggle, W::Underline },
-    ControlWord { "ulthdashdd", K::Toggle, W::Underline },
-    ControlWord { "ulthldash", K::Toggle, W::Underline },
-    ControlWord { "ululdbwave", K::Toggle, W::Underline },
-    ControlWord { "ulw", K::Toggle, W::Underline },
-    ControlWord { "ulwave", K::Toggle, W::Underline },
-    ControlWord { "v", K::Toggle, W::Hidden },
-    ControlWord { "xe", K::Destination, W::Skipped },
-    ControlWord { "zwj", K::Symbol, W::ZeroWidthJoiner },
-    ControlWord { "zwnj", K::Symbol, W::ZeroWidthNonJoiner },
+constexpr ControlWord kWords[] = {
+    Destination("annotation", W::Skipped),
+    Flag("ansi", W::Ansi),
+    Value("ansicpg", W::AnsiCodePage),
+    Destination("atnauthor", W::Skipped),
+    Destination("atndate", W::Skipped),
+    Destination("atnid", W::Skipped),
+    Destination("atnparent", W::Skipped),
+    Destination("atnref", W::Skipped),
+    Destination("atntime", W::Skipped),
+    Destination("author", W::Skipped),
+    Toggle("b", W::Bold),
+    Value("blue", W::Blue, 0, 255),
+    Character("bullet", u"\u2022"),
+    Destination("buptim", W::Skipped),
+    Toggle("caps", W::Caps),
+    CharValue("cb", &CharState::background),
+    ShadingValue("cbpat", W::ParaShading, &Shading::fill),
+    Symbol("cell", W::Cell),
+    Value("cellx", W::CellRight, 0, kMaxTwips),
+    CharValue("cf", &CharState::foreground),
+    ShadingValue("cfpat", W::ParaShading, &Shading::pattern),
+    CharValue("chcbpat", &CharState::background),
+    ShadingValue("clcbpat", W::CellShading, &Shading::fill),
+    ShadingValue("clcfpat", W::CellShading, &Shading::pattern),
+    ShadingValue("clshdng", W::CellShading, &Shading::percent, 0, kFullShading),
+    Destination("colortbl", W::ColorTable),
+    Destination("comment", W::Skipped),
+    Value("cpg", W::CodePage),
+    Destination("creatim", W::Skipped),
+    Value("deff", W::DefaultFont),
+    Destination("doccomm", W::Skipped),
+    Character("emdash", u"\u2014"),
+    Character("emspace", u"\u2003"),
+    Character("endash", u"\u2013"),
+    Character("enspace", u"\u2002"),
+    Value("f", W::Font),
+    Value("fcharset", W::CharSet),
+    Length("fi", &ParaFormat::firstIndent, -kMaxTwips, kMaxTwips),
+    Destination("field", W::Field),
+    Destination("fldinst", W::FieldInstruction),
+    Destination("fldrslt", W::FieldResult),
+    Destination("fonttbl", W::FontTable),
+    Destination("footer", W::Skipped),
+    Destination("footerf", W::Skipped),
+    Destination("footerl", W::Skipped),
+    Destination("footerr", W::Skipped),
+    Destination("footnote", W::Skipped),
+    Toggle("fromhtml", W::FromHtml),
+    Flag("fromtext", W::FromText),
+    CharValue("fs", &CharState::sizeHalfPoints, 1, kMaxHalfPoints),
+    Value("green", W::Green, 0, 255),
+    Destination("header", W::Skipped),
+    Destination("headerf", W::Skipped),
+    Destination("headerl", W::Skipped),
+    Destination("headerr", W::Skipped),
+    CharValue("highlight", &CharState::highlight),
+    Toggle("htmlrtf", W::HtmlRtf),
+    Destination("htmltag", W::HtmlTag),
+    Toggle("i", W::Italic),
+    Destination("info", W::Skipped),
+    Flag("intbl", W::Intbl),
+    Value("itap", W::TableLevel),
+    Flag("jpegblip", W::PictureType, static_cast<int>(PictureKind::Jpeg)),
+    Destination("keywords", W::Skipped),
+    Character("ldblquote", u"\u201C"),
+    Length("li", &ParaFormat::leftIndent, -kMaxTwips, kMaxTwips),
+    Symbol("line", W::Line),
+    Destination("listtable", W::Skipped),
+    Destination("listtext", W::ListText),
+    Character("lquote", u"\u2018"),
+    Character("ltrmark", u"\u200E"),
+    Flag("mac", W::DocumentCodePage, 10000),
+    Destination("mhtmltag", W::Skipped),
+    Character("nestcell", u"\t"),
+    Symbol("nestrow", W::NestRow),
+    Destination("nesttableprops", W::NestTableProps),
+    Destination("nonesttables", W::Skipped),
+    Destination("nonshppict", W::Skipped),
+    Flag("nosupersub", W::Position, static_cast<int>(VerticalPosition::Normal)),
+    Destination("objdata", W::Skipped),
+    Destination("object", W::Object),
+    Destination("operator", W::Skipped),
+    Symbol("page", W::Page),
+    Symbol("par", W::Par),
+    Flag("pard", W::Pard),
+    Flag("pc", W::DocumentCodePage, 437),
+    Flag("pca", W::DocumentCodePage, 850),
+    Value("pich", W::PicHeight, 0, kMaxPictureTwips),
+    Value("pichgoal", W::PicHeightGoal, 0, kMaxPictureTwips),
+    Value("picscalex", W::PicScaleX, 1, kMaxPictureScale),
+    Value("picscaley", W::PicScaleY, 1, kMaxPictureScale),
+    Destination("pict", W::Picture),
+    Value("picw", W::PicWidth, 0, kMaxPictureTwips),
+    Value("picwgoal", W::PicWidthGoal, 0, kMaxPictureTwips),
+    Flag("plain", W::Plain),
+    Destination("pn", W::Skipped),
+    Flag("pngblip", W::PictureType, static_cast<int>(PictureKind::Png)),
+    Destination("pntext", W::ListText),
+    Destination("printim", W::Skipped),
+    Flag("qc", W::Align, static_cast<int>(Alignment::Center)),
+    Flag("qd", W::Align, static_cast<int>(Alignment::Justify)),
+    Flag("qj", W::Align, static_cast<int>(Alignment::Justify)),
+    Flag("ql", W::Align, static_cast<int>(Alignment::Left)),
+    Character("qmspace", u"\u2005"),
+    Flag("qr", W::Align, static_cast<int>(Alignment::Right)),
+    Character("rdblquote", u"\u201D"),
+    Value("red", W::Red, 0, 255),
+    Destination("result", W::ObjectResult),
+    Destination("revtim", W::Skipped),
+    Length("ri", &ParaFormat::rightIndent, -kMaxTwips, kMaxTwips),
+    Symbol("row", W::Row),
+    Character("rquote", u"\u2019"),
+    Character("rtlmark", u"\u200F"),
+    Length("sa", &ParaFormat::spaceAfter, 0, kMaxTwips),
+    Length("sb", &ParaFormat::spaceBefore, 0, kMaxTwips),
+    Toggle("scaps", W::SmallCaps),
+    Symbol("sect", W::Par),
+    ShadingValue("shading", W::ParaShading, &Shading::percent, 0, kFullShading),
+    Destination("shppict", W::ShapePicture),
+    Value("sl", W::LineSpacing),
+    Value("slmult", W::SlMult),
+    Toggle("strike", W::Strike),
+    Toggle("striked", W::Strike),
+    Destination("stylesheet", W::Skipped),
+    Flag("sub", W::Position, static_cast<int>(VerticalPosition::Sub)),
+    Destination("subject", W::Skipped),
+    Flag("super", W::Position, static_cast<int>(VerticalPosition::Super)),
+    Character("tab", u"\t"),
+    Destination("tc", W::Skipped),
+    Destination("title", W::Skipped),
+    Flag("trowd", W::Trowd),
+    Value("tx", W::TabStop, 0, kMaxTwips),
+    Destination("txe", W::Skipped),
+    Value("u", W::Unicode),
+    Value("uc", W::UnicodeSkip, 0, kMaxUnicodeSkip),
+    Toggle("ul", W::Underline),
+    Toggle("uld", W::Underline),
+    Toggle("uldash", W::Underline),
+    Toggle("uldashd", W::Underline),
+    Toggle("uldashdd", W::Underline),
+    Toggle("uldb", W::Underline),
+    Toggle("ulhair", W::Underline),
+    Toggle("ulhwave", W::Underline),
+    Toggle("ulldash", W::Underline),
+    Flag("ulnone", W::UlNone),
+    Toggle("ulth", W::Underline),
+    Toggle("ulthd", W::Underline),
+    Toggle("ulthdash", W::Underline),
+    Toggle("ulthdashd", W::Underline),
+    Toggle("ulthdashdd", W::Underline),
+    Toggle("ulthldash", W::Underline),
+    Toggle("ululdbwave", W::Underline),
+    Toggle("ulw", W::Underline),
+    Toggle("ulwave", W::Underline),
+    Toggle("v", W::Hidden),
+    Destination("xe", W::Skipped),
+    Character("zwj", u"\u200D"),
+    Character("zwnj", u"\u200C"),
 };
 
 } // namespace
 
 bool ControlWordTableIsSorted()
 {
-    return std::is_sorted(kWords.begin(), kWords.end(),
+    return std::is_sorted(std::begin(kWords), std::end(kWords),
         [](const ControlWord& a, const ControlWord& b) { return a.name < b.name; });
 }
 
 const ControlWord* FindControlWord(std::string_view name)
 {
-    const auto it = std::lower_bound(kWords.begin(), kWords.end(), name,
+    const auto it = std::lower_bound(std::begin(kWords), std::end(kWords), name,
         [](const ControlWord& entry, std::string_view key) { return entry.name < key; });
-    if (it == kWords.end() || it->name != name) {
+    if (it == std::end(kWords) || it->name != name) {
         return nullptr;
     }
     return &*it;

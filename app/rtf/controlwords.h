@@ -1,9 +1,24 @@
-// The control words the reader acts on, looked up in one sorted table by name (RTF 1.9.1).
+// The control words the reader acts on, looked up in one sorted table by name (RTF 1.9.1). Each row
+// carries what acting on its word needs: the value a flag sets, the range a parameter is clamped
+// to and the paragraph length it sets, the character a symbol stands for.
 #pragma once
 
+#include "groupstate.h"
+#include "rtfoutput.h"
+
+#include <climits>
 #include <string_view>
 
 namespace rtf {
+
+// Lengths (twips) are clamped to 22 inches either way, the widest page RTF writers allow.
+inline constexpr int kMaxTwips = 31680;
+// Font sizes in half-points: RTF writers allow 1 to 1638 points.
+inline constexpr int kMaxHalfPoints = 3276;
+// \ucN above this is taken as this: no writer needs longer ANSI fallbacks.
+inline constexpr int kMaxUnicodeSkip = 255;
+// Shading percentages are given in hundredths of a percent.
+inline constexpr int kFullShading = 10000;
 
 // How a control word acts: a flag sets a state, a toggle switches one on (or off with parameter 0),
 // a value takes its parameter, a destination starts a group of its own kind, a symbol stands for a
@@ -13,25 +28,16 @@ enum class WordKind { Flag, Toggle, Value, Destination, Symbol };
 enum class Word {
     // flags
     Ansi,
-    Mac,
-    Pc,
-    Pca,
+    DocumentCodePage, // \mac, \pc, \pca: the code page is the row's value
     Plain,
     Pard,
-    Ql,
-    Qc,
-    Qr,
-    Qj,
-    Qd,
+    Align, // \ql, \qc, \qr, \qj, \qd: the Alignment is the row's value
     Intbl,
-    Super,
-    Sub,
-    NoSuperSub,
+    Position, // \super, \sub, \nosupersub: the VerticalPosition is the row's value
     UlNone,
     Trowd,
     FromText,
-    Ignorable,
-    SlMult,
+    PictureType, // \pngblip, \jpegblip: the PictureKind is the row's value
     // toggles
     Bold,
     Italic,
@@ -48,16 +54,12 @@ enum class Word {
     CharSet,
     DefaultFont,
     Font,
-    FontSize,
-    ForeColor,
-    BackColor,
-    Highlight,
-    LeftIndent,
-    RightIndent,
-    FirstIndent,
-    SpaceBefore,
-    SpaceAfter,
+    CharValue, // \fs, \cf, \cb, \chcbpat, \highlight: the row names the character state it sets
+    ParaShading, // \cbpat, \cfpat, \shading: the row names the part of the paragraph's shading
+    CellShading, // \clcbpat, \clcfpat, \clshdng: the same for the cell the next \cellx ends
+    ParaLength, // \li, \ri, \fi, \sb, \sa: the row names the paragraph length it sets
     LineSpacing,
+    SlMult,
     TabStop,
     UnicodeSkip,
     Unicode,
@@ -72,8 +74,6 @@ enum class Word {
     PicHeightGoal,
     PicScaleX,
     PicScaleY,
-    PngBlip,
-    JpegBlip,
     // destinations that are read
     FontTable,
     ColorTable,
@@ -90,35 +90,26 @@ enum class Word {
     // destinations that are skipped whole
     Skipped,
     // symbols
+    Character, // stands for the row's text
     Par,
-    Sect,
     Line,
-    Tab,
     Page,
     Cell,
     Row,
-    NestCell,
     NestRow,
-    EmDash,
-    EnDash,
-    EmSpace,
-    EnSpace,
-    QmSpace,
-    Bullet,
-    LeftQuote,
-    RightQuote,
-    LeftDoubleQuote,
-    RightDoubleQuote,
-    ZeroWidthJoiner,
-    ZeroWidthNonJoiner,
-    LeftToRightMark,
-    RightToLeftMark,
 };
 
 struct ControlWord {
     std::string_view name;
     WordKind kind;
     Word word;
+    int value = 0; // flags: the value they set
+    int low = INT_MIN; // values: the range their parameter is clamped to
+    int high = INT_MAX;
+    int ParaFormat::*paraLength = nullptr; // ParaLength values: the length they set
+    int CharState::*charField = nullptr; // CharValue values: the state they set
+    int Shading::*shadingField = nullptr; // ParaShading and CellShading values: the part they set
+    std::u16string_view text = {}; // Character symbols: the text they stand for
 };
 
 // The entry for a control word name, or nullptr for a word the reader does not act on.

@@ -2,8 +2,10 @@
 #include "documentbuilder.h"
 
 #include "htmlbody.h"
+#include "picturedecoder.h"
 
-#include <QImage>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace rtf {
 
@@ -21,6 +24,34 @@ namespace {
 qreal Pixels(int twips)
 {
     return twips / 15.0;
+}
+
+// Text whose colour contrasts less than this with what is behind it is taken as unreadable. The
+// ratio is that of WCAG 2 (1 for equal colours, 21 for black on white); 1.5 keeps pale colours a
+// body chose on purpose and catches white on white.
+constexpr qreal kMinContrast = 1.5;
+
+// Relative luminance (WCAG 2).
+qreal Luminance(const QColor& color)
+{
+    const auto channel
+        = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+qreal Contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = Luminance(a);
+    const qreal lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Links the body view follows: web pages and mail addresses. Other targets show as text.
+bool IsFollowableLink(const QString& target)
+{
+    const QString scheme = QUrl(target).scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
 }
 
 } // namespace
@@ -55,20 +86,32 @@ const QTextCharFormat& DocumentBuilder::ToCharFormat(const CharFormat& format)
     } else if (format.position == VerticalPosition::Sub) {
         result.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     }
-    if (format.foreground) {
-        result.setForeground(*format.foreground);
-    }
+    std::optional<QColor> foreground = format.foreground;
     if (format.background) {
         result.setBackground(*format.background);
     }
-    if (!format.linkTarget.isEmpty()) {
+    if (!format.linkTarget.isEmpty() && IsFollowableLink(format.linkTarget)) {
         result.setAnchor(true);
         result.setAnchorHref(format.linkTarget);
         // A link shows as one even where its result text carries no colour of its own.
         result.setFontUnderline(true);
-        if (!format.foreground) {
-            result.setForeground(QColor(0, 0, 255));
+        if (!foreground) {
+            foreground = QColor(0, 0, 255);
         }
+    }
+    if (foreground || format.background || format.backdrop) {
+        // Colours the body sets must leave its text readable on what is behind it: its own
+        // background, its paragraph's or cell's, else the view's.
+        const QPalette palette = QGuiApplication::palette();
+        const QColor behind
+            = format.background.value_or(format.backdrop.value_or(palette.color(QPalette::Base)));
+        const QColor text = foreground.value_or(palette.color(QPalette::Text));
+        if (Contrast(text, behind) < kMinContrast) {
+            foreground = Luminance(behind) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+        }
+    }
+    if (foreground) {
+        result.setForeground(*foreground);
     }
     m_lastFormat = format;
     m_lastCharFormat = result;
@@ -118,34 +161,48 @@ void DocumentBuilder::ApplyBlockFormat(const ParaFormat& format)
         tabs.append(QTextOption::Tab(Pixels(stop), QTextOption::LeftTab));
     }
     block.setTabPositions(tabs);
+    if (format.background) {
+        block.setBackground(*format.background);
+    } else {
+        block.clearBackground();
+    }
     block.setPageBreakPolicy(
         m_breakBefore ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
     m_breakBefore = false;
     m_cursor.setBlockFormat(block);
 }
 
-void DocumentBuilder::EnterCell()
+void DocumentBuilder::Write(Step step)
 {
-    if (!m_table || !m_cellPending) {
+    if (!m_tableOpen) {
+        step();
         return;
     }
-    if (m_column >= m_table->columns()) {
-        m_table->appendColumns(m_column - m_table->columns() + 1);
+    TableRow& row = m_rows.back();
+    if (m_column >= row.cells.size()) {
+        row.cells.resize(m_column + 1);
     }
-    m_cursor.setPosition(m_table->cellAt(m_row, m_column).firstCursorPosition().position());
-    m_cellPending = false;
+    row.cells[m_column].push_back(std::move(step));
 }
 
 void DocumentBuilder::Text(const QString& text, const CharFormat& format)
 {
-    EnterCell();
+    Write([this, text, format] { WriteText(text, format); });
+}
+
+void DocumentBuilder::WriteText(const QString& text, const CharFormat& format)
+{
     m_cursor.insertText(text, ToCharFormat(format));
     m_blockTouched = true;
 }
 
 void DocumentBuilder::EndParagraph(const ParaFormat& format)
 {
-    EnterCell();
+    Write([this, format] { WriteEndParagraph(format); });
+}
+
+void DocumentBuilder::WriteEndParagraph(const ParaFormat& format)
+{
     ApplyBlockFormat(format);
     m_cursor.insertBlock();
     m_blockTouched = false;
@@ -153,14 +210,23 @@ void DocumentBuilder::EndParagraph(const ParaFormat& format)
 
 void DocumentBuilder::LineBreak()
 {
-    EnterCell();
+    Write([this] { WriteLineBreak(); });
+}
+
+void DocumentBuilder::WriteLineBreak()
+{
     m_cursor.insertText(QString(QChar(QChar::LineSeparator)));
     m_blockTouched = true;
 }
 
 void DocumentBuilder::PageBreak(const ParaFormat& format)
 {
-    EndParagraph(format);
+    Write([this, format] { WritePageBreak(format); });
+}
+
+void DocumentBuilder::WritePageBreak(const ParaFormat& format)
+{
+    WriteEndParagraph(format);
     m_breakBefore = true;
     QTextBlockFormat block = m_cursor.blockFormat();
     block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -169,90 +235,104 @@ void DocumentBuilder::PageBreak(const ParaFormat& format)
 
 void DocumentBuilder::Picture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips)
 {
-    const QImage image = QImage::fromData(data, kind == PictureKind::Png ? "PNG" : "JPEG");
-    if (image.isNull()) {
+    Write([this, kind, data, widthTwips, heightTwips] { WritePicture(kind, data, widthTwips, heightTwips); });
+}
+
+void DocumentBuilder::WritePicture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips)
+{
+    const DecodedPicture picture = DecodePicture(*m_cursor.document(), data,
+        kind == PictureKind::Png ? "png" : "jpeg", QSizeF(Pixels(widthTwips), Pixels(heightTwips)));
+    if (picture.image.isNull()) {
         return;
     }
-    EnterCell();
     const QString name = NewImageResourceName();
-    m_cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    m_cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
     QTextImageFormat format;
     format.setName(name);
-    qreal width = Pixels(widthTwips);
-    qreal height = Pixels(heightTwips);
-    if (width <= 0 && height <= 0) {
-        width = image.width();
-        height = image.height();
-    } else if (width <= 0) {
-        width = height * image.width() / std::max(1, image.height());
-    } else if (height <= 0) {
-        height = width * image.height() / std::max(1, image.width());
-    }
-    format.setWidth(width);
-    format.setHeight(height);
+    format.setWidth(picture.shownSize.width());
+    format.setHeight(picture.shownSize.height());
     m_cursor.insertImage(format);
     m_blockTouched = true;
 }
 
 void DocumentBuilder::StartTableRow(const std::vector<int>& cellRightEdges)
 {
-    const int columns = std::max<int>(1, static_cast<int>(cellRightEdges.size()));
-    if (!m_table) {
+    if (!m_tableOpen) {
         if (m_blockTouched) {
             m_cursor.insertBlock();
             m_blockTouched = false;
         }
-        QTextTableFormat format;
-        format.setBorder(1);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setCellPadding(2);
-        format.setCellSpacing(0);
-        QList<QTextLength> widths;
-        int left = 0;
-        for (const int right : cellRightEdges) {
-            widths.append(QTextLength(QTextLength::FixedLength, Pixels(std::max(right - left, 0))));
-            left = std::max(left, right);
-        }
-        if (!widths.isEmpty()) {
-            format.setColumnWidthConstraints(widths);
-        }
-        m_table = m_cursor.insertTable(1, columns, format);
-        m_row = 0;
-    } else {
-        m_table->appendRows(1);
-        m_row = m_table->rows() - 1;
-        if (columns > m_table->columns()) {
-            m_table->appendColumns(columns - m_table->columns());
-        }
+        m_tableOpen = true;
     }
+    m_rows.push_back({ cellRightEdges, {}, {} });
     m_column = 0;
-    m_cellPending = true;
 }
 
 void DocumentBuilder::EndTableCell(const ParaFormat& lastParagraph)
 {
-    EnterCell();
-    if (m_table) {
-        ApplyBlockFormat(lastParagraph);
+    if (m_tableOpen) {
+        Write([this, lastParagraph] { ApplyBlockFormat(lastParagraph); });
+        TableRow& row = m_rows.back();
+        if (lastParagraph.cellBackground) {
+            if (m_column >= row.backgrounds.size()) {
+                row.backgrounds.resize(m_column + 1);
+            }
+            row.backgrounds[m_column] = lastParagraph.cellBackground;
+        }
+        ++m_column;
     }
-    ++m_column;
-    m_cellPending = true;
     m_blockTouched = false;
 }
 
 void DocumentBuilder::EndTableRow()
 {
-    m_cellPending = false;
+    // What comes before the next row or the table's end stays in the row's last cell.
+    m_column = m_column > 0 ? m_column - 1 : 0;
 }
 
 void DocumentBuilder::EndTable()
 {
-    if (!m_table) {
+    if (!m_tableOpen) {
         return;
     }
-    m_cursor.setPosition(m_table->lastPosition() + 1);
-    m_table = nullptr;
-    m_cellPending = false;
+    m_tableOpen = false;
+    const std::vector<TableRow> rows = std::move(m_rows);
+    m_rows.clear();
+    std::size_t columns = 1;
+    for (const TableRow& row : rows) {
+        columns = std::max({ columns, row.cellRightEdges.size(), row.cells.size() });
+    }
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setCellPadding(2);
+    format.setCellSpacing(0);
+    QList<QTextLength> widths;
+    int left = 0;
+    for (const int right : rows.front().cellRightEdges) {
+        widths.append(QTextLength(QTextLength::FixedLength, Pixels(std::max(right - left, 0))));
+        left = std::max(left, right);
+    }
+    if (!widths.isEmpty()) {
+        format.setColumnWidthConstraints(widths);
+    }
+    QTextTable* table
+        = m_cursor.insertTable(static_cast<int>(rows.size()), static_cast<int>(columns), format);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < rows[row].cells.size(); ++column) {
+            const QTextTableCell cell = table->cellAt(static_cast<int>(row), static_cast<int>(column));
+            if (column < rows[row].backgrounds.size() && rows[row].backgrounds[column]) {
+                QTextCharFormat cellFormat = cell.format();
+                cellFormat.setBackground(*rows[row].backgrounds[column]);
+                table->cellAt(static_cast<int>(row), static_cast<int>(column)).setFormat(cellFormat);
+            }
+            m_cursor.setPosition(cell.firstCursorPosition().position());
+            for (const Step& step : rows[row].cells[column]) {
+                step();
+            }
+        }
+    }
+    m_cursor.setPosition(table->lastPosition() + 1);
     m_blockTouched = false;
 }
 

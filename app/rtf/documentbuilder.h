@@ -6,7 +6,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
-class QTextTable;
+#include <functional>
+#include <vector>
 
 namespace rtf {
 
@@ -30,9 +31,24 @@ public:
     void Finish(const ParaFormat& lastParagraph) override;
 
 private:
+    // A table's content is kept until it ends and then written into a table made at its final
+    // size: a text table that grows row by row costs time that grows with the square of its size.
+    using Step = std::function<void()>;
+    struct TableRow {
+        std::vector<int> cellRightEdges;
+        std::vector<std::vector<Step>> cells;
+        std::vector<std::optional<QColor>> backgrounds;
+    };
+
+    // Writes now, or into the open table's current cell when the table is written.
+    void Write(Step step);
+    void WriteText(const QString& text, const CharFormat& format);
+    void WriteEndParagraph(const ParaFormat& format);
+    void WriteLineBreak();
+    void WritePageBreak(const ParaFormat& format);
+    void WritePicture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips);
     const QTextCharFormat& ToCharFormat(const CharFormat& format);
     void ApplyBlockFormat(const ParaFormat& format);
-    void EnterCell();
 
     QTextCursor& m_cursor;
     CharFormat m_lastFormat;
@@ -41,10 +57,9 @@ private:
     bool m_breakBefore = false;
     bool m_blockTouched = false;
 
-    QTextTable* m_table = nullptr;
-    int m_row = 0;
-    int m_column = 0;
-    bool m_cellPending = false;
+    bool m_tableOpen = false;
+    std::vector<TableRow> m_rows;
+    std::size_t m_column = 0;
 };
 
 // The internal name under which pictures are kept as document resources: names of this form are

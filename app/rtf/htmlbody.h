@@ -10,9 +10,9 @@ class QTextCursor;
 
 namespace rtf {
 
-// The picture of a message part named by a cid: URL (its content id, without "cid:"); a null
-// image for none.
-using ContentImageResolver = std::function<QImage(const QString& contentId)>;
+// The bytes of the picture of a message part named by a cid: URL (its content id, without "cid:");
+// empty for none. They are decoded like data: pictures, within the document's picture budget.
+using ContentImageResolver = std::function<QByteArray(const QString& contentId)>;
 
 // Inserts the HTML at the cursor. Style sheets and pictures are read only from the HTML itself
 // (data: URLs) and, when a resolver is given, from the message's own parts (cid: URLs); everything

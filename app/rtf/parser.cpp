@@ -1,34 +1,28 @@
-// The RTF group-state machine (RTF 1.9.1; HTML bodies after MS-OXRTFEX).
+// The RTF group-state machine (RTF 1.9.1; HTML bodies after MS-OXRTFEX): groups, destinations and
+// tables. Font and colour tables, pictures, field instructions and text decoding are read by the
+// sub-readers it hands their parts to.
 #include "parser.h"
 
 #include "codepage.h"
+#include "colortable.h"
 #include "controlwords.h"
+#include "fieldinstruction.h"
+#include "fonttable.h"
+#include "groupstate.h"
+#include "picturereader.h"
+#include "textsink.h"
 #include "tokenizer.h"
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace rtf {
 
 namespace {
 
-// Lengths (twips) are clamped to 22 inches either way, the widest page RTF writers allow.
-constexpr int kMaxTwips = 31680;
-// Font sizes in half-points: RTF writers allow 1 to 1638 points.
-constexpr int kMaxHalfPoints = 3276;
-// Pictures are shown at most this large (twips), whatever their goal size says.
-constexpr int kMaxPictureTwips = 150000;
-// \ucN above this is taken as this: no writer needs longer ANSI fallbacks.
-constexpr int kMaxUnicodeSkip = 255;
 // Tab stops kept per paragraph.
 constexpr std::size_t kMaxTabStops = 64;
-
-int Clamp(int value, int low, int high)
-{
-    return std::clamp(value, low, high);
-}
 
 enum class Destination {
     Normal, // body text (also list text, field results, object results, shape pictures)
@@ -40,27 +34,10 @@ enum class Destination {
     HtmlTag,
 };
 
-// Where decoded text goes.
-enum class Sink { None, Body, Html, FieldInstruction, FontName };
-
-struct CharState {
-    int font = -1; // -1: the default font (\deff)
-    int sizeHalfPoints = 24;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    Capitals capitals = Capitals::None;
-    VerticalPosition position = VerticalPosition::Normal;
-    int foreground = -1;
-    int background = -1;
-    int highlight = -1;
-};
-
 struct GroupState {
     CharState chr;
     ParaFormat para;
+    Shading paraShading;
     bool inTable = false;
     int uc = 1;
     Destination destination = Destination::Normal;
@@ -71,132 +48,11 @@ struct GroupState {
     int linkField = -1;
 };
 
-struct FontEntry {
-    QString name;
-    int codePage = 0; // 0: the document's code page
-};
-
-struct FieldContext {
-    QString instruction;
-    QString target;
-};
-
-struct PictureContext {
-    std::optional<PictureKind> kind;
-    QByteArray data;
-    int pendingNibble = -1;
-    int width = 0;
-    int height = 0;
-    int widthGoal = 0;
-    int heightGoal = 0;
-    int scaleX = 100;
-    int scaleY = 100;
-};
-
-// Splits a field instruction into words; quoted words keep their spaces.
-std::vector<QString> SplitInstruction(const QString& instruction)
-{
-    std::vector<QString> words;
-    qsizetype i = 0;
-    const qsizetype n = instruction.size();
-    while (i < n) {
-        while (i < n && instruction[i].isSpace()) {
-            ++i;
-        }
-        if (i >= n) {
-            break;
-        }
-        QString word;
-        if (instruction[i] == u'"') {
-            ++i;
-            while (i < n && instruction[i] != u'"') {
-                word.append(instruction[i++]);
-            }
-            ++i;
-        } else {
-            while (i < n && !instruction[i].isSpace()) {
-                word.append(instruction[i++]);
-            }
-        }
-        words.push_back(word);
-    }
-    return words;
-}
-
-// The target of a HYPERLINK field instruction: its address, with "#anchor" for a \l switch.
-QString HyperlinkTarget(const QString& instruction)
-{
-    const std::vector<QString> words = SplitInstruction(instruction);
-    if (words.empty() || words[0].compare(u"HYPERLINK", Qt::CaseInsensitive) != 0) {
-        return {};
-    }
-    QString address;
-    QString anchor;
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const QString& word = words[i];
-        if (word.startsWith(u'\\')) {
-            const QString name = word.mid(1).toLower();
-            if ((name == u"l" || name == u"o" || name == u"t" || name == u"m") && i + 1 < words.size()) {
-                if (name == u"l") {
-                    anchor = words[i + 1];
-                }
-                ++i;
-            }
-            continue;
-        }
-        if (address.isEmpty()) {
-            address = word;
-        }
-    }
-    if (!anchor.isEmpty()) {
-        return address + u'#' + anchor;
-    }
-    return address;
-}
-
-// Removes from body text what must not reach a document as text: control characters (breaks come
-// as their own events), frame and object markers, and unpaired surrogates.
-void SanitizeText(QString& text)
-{
-    auto needsWork = [](char16_t c) {
-        return (c < 0x20 && c != u'\t') || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC
-            || (c >= 0xD800 && c <= 0xDFFF);
-    };
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
-    qsizetype first = 0;
-    while (first < n && !needsWork(data[first])) {
-        ++first;
-    }
-    if (first == n) {
-        return;
-    }
-    QString clean;
-    clean.reserve(n);
-    clean.append(text.constData(), first);
-    for (qsizetype i = first; i < n; ++i) {
-        const char16_t c = data[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && data[i + 1] >= 0xDC00 && data[i + 1] <= 0xDFFF) {
-            clean.append(QChar(c));
-            clean.append(QChar(data[i + 1]));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            clean.append(QChar(0xFFFD));
-        } else if (c == 0x2029) {
-            clean.append(QChar(QChar::LineSeparator));
-        } else if ((c < 0x20 && c != u'\t') || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC) {
-            continue;
-        } else {
-            clean.append(QChar(c));
-        }
-    }
-    text = std::move(clean);
-}
-
 class Parser {
 public:
     explicit Parser(Output& output)
         : m_output(output)
+        , m_text(output, [this](Sink sink) -> QString& { return SinkText(sink); })
     {
     }
 
@@ -205,19 +61,21 @@ public:
 private:
     GroupState& State() { return m_groups.back(); }
 
+    bool Skips(const Token& token, bool& ignorable);
     void StartGroup();
     void EndGroup();
     void EndDestination(GroupState& group);
-    void ControlWordToken(const Token& token);
-    void ControlSymbolToken(const Token& token);
+    void ControlWordToken(const Token& token, bool ignorable);
+    void ControlSymbolToken(char symbol);
     void TextToken(std::string_view text);
-    void HexByteToken(int byte);
+    void HexByteToken(char byte);
     void BinaryToken(std::string_view bytes);
     void StartDestination(Word word);
-    void FlagWord(Word word);
+    void FlagWord(const ControlWord& entry);
     void ToggleWord(Word word, bool on);
-    void ValueWord(Word word, int value);
-    void SymbolWord(Word word);
+    void ValueWord(const ControlWord& entry, int value);
+    void SymbolWord(const ControlWord& entry);
+    void StructureSymbol(Word word);
 
     Sink CurrentSink();
     int CurrentCodePage();
@@ -226,12 +84,11 @@ private:
     void AddBytes(std::string_view bytes);
     void AddChars(QStringView chars);
     void AddFontTableText(std::string_view text);
-    void AddColorTableText(std::string_view text);
-    void AddPictureHex(std::string_view text);
-    void FlushBytes();
-    void FlushText();
     void CommitFontName();
+    void FlushText() { m_text.FlushBody(); }
     CharFormat ResolveFormat();
+    std::optional<QColor> ShadingColor(const Shading& shading) const;
+    std::optional<QColor> CellBackground() const;
     ParaFormat OutputPara();
     void EnsureTableState();
     void EndTableIfOpen();
@@ -253,27 +110,13 @@ private:
     int m_defaultFont = 0;
     bool m_fromHtml = false;
     bool m_fromText = false;
-    CodePageDecoder m_decoder;
 
-    std::unordered_map<int, FontEntry> m_fonts;
-    int m_fontEntry = -1;
-    int m_fontEntryCodePage = 0;
-    QString m_fontName;
-    std::vector<std::optional<QColor>> m_colors;
-    int m_red = 0;
-    int m_green = 0;
-    int m_blue = 0;
-    bool m_colorSet = false;
-
-    std::vector<FieldContext> m_fields;
-    PictureContext m_picture;
-
-    // Pending text: raw bytes of one code page, then decoded text in one format.
-    std::string m_pendingBytes;
-    Sink m_pendingSink = Sink::None;
-    int m_pendingCodePage = kDefaultCodePage;
-    QString m_pendingText;
-    CharFormat m_pendingFormat;
+    // The sub-readers.
+    FontTable m_fonts;
+    ColorTable m_colors;
+    std::vector<Field> m_fields;
+    PictureReader m_picture;
+    TextSink m_text;
     bool m_formatDirty = true;
     QString m_html;
     QString m_scratch; // text of a field instruction whose field is gone
@@ -281,6 +124,8 @@ private:
 
     // Table state.
     std::vector<int> m_cellRights;
+    std::vector<std::optional<QColor>> m_cellBackgrounds; // one per \cellx
+    Shading m_cellShading; // of the cell the next \cellx ends
     bool m_tableOpen = false;
     bool m_rowOpen = false;
     int m_cellsInRow = 0;
@@ -296,6 +141,10 @@ RtfReadStatus Parser::Run(std::string_view input)
         if (m_groups.empty() && token.kind != TokenKind::GroupStart) {
             continue;
         }
+        bool ignorable = false;
+        if (Skips(token, ignorable)) {
+            continue;
+        }
         switch (token.kind) {
         case TokenKind::GroupStart:
             StartGroup();
@@ -304,13 +153,13 @@ RtfReadStatus Parser::Run(std::string_view input)
             EndGroup();
             break;
         case TokenKind::ControlWord:
-            ControlWordToken(token);
+            ControlWordToken(token, ignorable);
             break;
         case TokenKind::ControlSymbol:
-            ControlSymbolToken(token);
+            ControlSymbolToken(token.text[0]);
             break;
         case TokenKind::HexByte:
-            HexByteToken(token.parameter);
+            HexByteToken(static_cast<char>(token.parameter));
             break;
         case TokenKind::Text:
             TextToken(token.text);
@@ -332,10 +181,56 @@ RtfReadStatus Parser::Run(std::string_view input)
     return m_damaged ? RtfReadStatus::Damaged : RtfReadStatus::Ok;
 }
 
+// The one place where tokens are passed over: inside a skipped destination, and the characters
+// that stand in for a \u character (\uc). Also keeps the \* mark for the control word after it:
+// ignorable is set when the token is one.
+bool Parser::Skips(const Token& token, bool& ignorable)
+{
+    switch (token.kind) {
+    case TokenKind::GroupStart:
+    case TokenKind::GroupEnd:
+        // A group ends the fallback characters of a \u and any \* mark.
+        m_skipCount = 0;
+        m_ignorableNext = false;
+        return false;
+    case TokenKind::ControlSymbol:
+        if (token.text.empty()) {
+            return true; // a broken \' escape
+        }
+        if (token.text[0] == '*') {
+            m_ignorableNext = true;
+            return true;
+        }
+        break;
+    case TokenKind::Binary:
+        // Binary data is one fallback character; in a skipped destination nothing takes it.
+        m_ignorableNext = false;
+        if (m_skipCount > 0) {
+            --m_skipCount;
+            return true;
+        }
+        return false;
+    default:
+        break;
+    }
+    ignorable = std::exchange(m_ignorableNext, false);
+    if (State().destination == Destination::Skip) {
+        return true;
+    }
+    if (m_skipCount <= 0) {
+        return false;
+    }
+    if (token.kind == TokenKind::Text) {
+        // The rest of a text run after its fallback characters is read: TextToken takes what is
+        // left of the count off its front.
+        return false;
+    }
+    --m_skipCount;
+    return true;
+}
+
 void Parser::StartGroup()
 {
-    m_skipCount = 0;
-    m_ignorableNext = false;
     if (m_groups.size() >= kMaxGroupDepth) {
         ++m_overflow;
         m_damaged = true;
@@ -354,8 +249,6 @@ void Parser::StartGroup()
 
 void Parser::EndGroup()
 {
-    m_skipCount = 0;
-    m_ignorableNext = false;
     if (m_overflow > 0) {
         --m_overflow;
         return;
@@ -388,7 +281,7 @@ void Parser::EndDestination(GroupState& group)
 {
     switch (group.destination) {
     case Destination::FieldInstruction:
-        FlushBytes();
+        m_text.FlushBytes();
         if (!m_fields.empty()) {
             m_fields.back().target = HyperlinkTarget(m_fields.back().instruction.trimmed());
         }
@@ -397,27 +290,15 @@ void Parser::EndDestination(GroupState& group)
         EmitPicture();
         break;
     case Destination::ColorTable:
-        if (m_colorSet) {
-            m_colors.push_back(QColor(m_red, m_green, m_blue));
-            m_colorSet = false;
-        }
+        m_colors.End();
         break;
     default:
         break;
     }
 }
 
-void Parser::ControlWordToken(const Token& token)
+void Parser::ControlWordToken(const Token& token, bool ignorable)
 {
-    const bool ignorable = m_ignorableNext;
-    m_ignorableNext = false;
-    if (State().destination == Destination::Skip) {
-        return;
-    }
-    if (m_skipCount > 0) {
-        --m_skipCount;
-        return;
-    }
     const ControlWord* entry = FindControlWord(token.text);
     if (!entry) {
         if (ignorable) {
@@ -431,57 +312,41 @@ void Parser::ControlWordToken(const Token& token)
     }
     switch (entry->kind) {
     case WordKind::Flag:
-        FlagWord(entry->word);
+        FlagWord(*entry);
         break;
     case WordKind::Toggle:
         ToggleWord(entry->word, !token.hasParameter || token.parameter != 0);
         break;
     case WordKind::Value:
-        ValueWord(entry->word, token.hasParameter ? token.parameter : 0);
-        if (entry->word == Word::Unicode) {
+        if (entry->word == Word::Unicode && token.hasParameter && token.parameter > 0xFFFF
+            && token.parameter <= 0x10FFFF) {
             // Unicode values past U+FFFF: some writers give code points, not UTF-16 units.
-            const std::int32_t v = token.parameter;
-            if (token.hasParameter && v > 0xFFFF && v <= 0x10FFFF) {
-                const char32_t cp = static_cast<char32_t>(v);
-                AddChars(QString::fromUcs4(&cp, 1));
-            }
+            const char32_t cp = static_cast<char32_t>(token.parameter);
+            AddChars(QString::fromUcs4(&cp, 1));
+            m_skipCount = State().uc;
+            break;
         }
+        ValueWord(*entry, std::clamp(token.hasParameter ? token.parameter : 0, entry->low, entry->high));
         break;
     case WordKind::Destination:
         StartDestination(entry->word);
         break;
     case WordKind::Symbol:
-        SymbolWord(entry->word);
+        SymbolWord(*entry);
         break;
     }
 }
 
-void Parser::ControlSymbolToken(const Token& token)
+void Parser::ControlSymbolToken(char symbol)
 {
-    if (token.text.empty()) {
-        return; // a broken \' escape
-    }
-    const char symbol = token.text[0];
-    if (symbol == '*') {
-        m_ignorableNext = true;
-        return;
-    }
-    m_ignorableNext = false;
-    if (State().destination == Destination::Skip) {
-        return;
-    }
-    if (m_skipCount > 0) {
-        --m_skipCount;
-        return;
-    }
     switch (symbol) {
     case '\\':
     case '{':
     case '}':
         if (State().destination == Destination::FontTable) {
-            AddFontTableText(token.text);
+            AddFontTableText(std::string_view(&symbol, 1));
         } else {
-            AddBytes(token.text);
+            AddBytes(std::string_view(&symbol, 1));
         }
         break;
     case '~':
@@ -495,10 +360,10 @@ void Parser::ControlSymbolToken(const Token& token)
         break;
     case '\r':
     case '\n':
-        SymbolWord(Word::Par);
+        StructureSymbol(Word::Par);
         break;
     case '\t':
-        SymbolWord(Word::Tab);
+        AddChars(u"\t");
         break;
     default:
         break;
@@ -507,11 +372,6 @@ void Parser::ControlSymbolToken(const Token& token)
 
 void Parser::TextToken(std::string_view text)
 {
-    m_ignorableNext = false;
-    const Destination destination = State().destination;
-    if (destination == Destination::Skip) {
-        return;
-    }
     if (m_skipCount > 0) {
         const std::size_t skipped = std::min<std::size_t>(static_cast<std::size_t>(m_skipCount), text.size());
         m_skipCount -= static_cast<int>(skipped);
@@ -520,15 +380,15 @@ void Parser::TextToken(std::string_view text)
             return;
         }
     }
-    switch (destination) {
+    switch (State().destination) {
     case Destination::FontTable:
         AddFontTableText(text);
         break;
     case Destination::ColorTable:
-        AddColorTableText(text);
+        m_colors.AddText(text);
         break;
     case Destination::Picture:
-        AddPictureHex(text);
+        m_picture.AddHex(text);
         break;
     default:
         AddBytes(text);
@@ -536,35 +396,27 @@ void Parser::TextToken(std::string_view text)
     }
 }
 
-void Parser::HexByteToken(int byte)
+void Parser::HexByteToken(char byte)
 {
-    m_ignorableNext = false;
-    if (State().destination == Destination::Skip) {
-        return;
-    }
-    if (m_skipCount > 0) {
-        --m_skipCount;
-        return;
-    }
-    const char c = static_cast<char>(byte);
-    if (State().destination == Destination::FontTable) {
-        AddFontTableText(std::string_view(&c, 1));
-    } else if (State().destination == Destination::Picture) {
-        m_picture.data.append(c);
-    } else if (State().destination != Destination::ColorTable) {
-        AddBytes(std::string_view(&c, 1));
+    switch (State().destination) {
+    case Destination::FontTable:
+        AddFontTableText(std::string_view(&byte, 1));
+        break;
+    case Destination::Picture:
+        m_picture.AddBytes(std::string_view(&byte, 1));
+        break;
+    case Destination::ColorTable:
+        break;
+    default:
+        AddBytes(std::string_view(&byte, 1));
+        break;
     }
 }
 
 void Parser::BinaryToken(std::string_view bytes)
 {
-    m_ignorableNext = false;
-    if (m_skipCount > 0) {
-        --m_skipCount;
-        return;
-    }
     if (State().destination == Destination::Picture) {
-        m_picture.data.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        m_picture.AddBytes(bytes);
     }
 }
 
@@ -599,12 +451,11 @@ void Parser::StartDestination(Word word)
         break;
     case Word::FontTable:
         destination = Destination::FontTable;
-        m_fontEntry = -1;
+        m_fonts.Begin();
         break;
     case Word::ColorTable:
         destination = Destination::ColorTable;
-        m_colors.clear();
-        m_colorSet = false;
+        m_colors.Begin();
         break;
     case Word::FieldInstruction:
         if (!m_fields.empty()) {
@@ -614,7 +465,7 @@ void Parser::StartDestination(Word word)
     case Word::Picture:
         if (group.destination == Destination::Normal) {
             destination = Destination::Picture;
-            m_picture = PictureContext {};
+            m_picture.Begin();
         }
         break;
     case Word::HtmlTag:
@@ -629,78 +480,49 @@ void Parser::StartDestination(Word word)
     group.ownsDestination = true;
 }
 
-void Parser::FlagWord(Word word)
+void Parser::FlagWord(const ControlWord& entry)
 {
     GroupState& group = State();
-    CharState& chr = group.chr;
-    ParaFormat& para = group.para;
-    switch (word) {
-    case Word::Ansi:
-        break;
-    case Word::Mac:
-        m_ansiCodePage = 10000;
-        break;
-    case Word::Pc:
-        m_ansiCodePage = 437;
-        break;
-    case Word::Pca:
-        m_ansiCodePage = 850;
+    switch (entry.word) {
+    case Word::DocumentCodePage:
+        m_ansiCodePage = entry.value;
         break;
     case Word::Plain:
-        chr = CharState {};
+        group.chr = CharState {};
         m_formatDirty = true;
         break;
     case Word::Pard:
-        para = ParaFormat {};
+        group.para = ParaFormat {};
+        group.paraShading = Shading {};
         group.inTable = false;
+        m_formatDirty = true;
         break;
-    case Word::Ql:
-        para.alignment = Alignment::Left;
-        break;
-    case Word::Qc:
-        para.alignment = Alignment::Center;
-        break;
-    case Word::Qr:
-        para.alignment = Alignment::Right;
-        break;
-    case Word::Qj:
-    case Word::Qd:
-        para.alignment = Alignment::Justify;
+    case Word::Align:
+        group.para.alignment = static_cast<Alignment>(entry.value);
         break;
     case Word::Intbl:
         group.inTable = true;
         break;
-    case Word::Super:
-        chr.position = VerticalPosition::Super;
-        m_formatDirty = true;
-        break;
-    case Word::Sub:
-        chr.position = VerticalPosition::Sub;
-        m_formatDirty = true;
-        break;
-    case Word::NoSuperSub:
-        chr.position = VerticalPosition::Normal;
+    case Word::Position:
+        group.chr.position = static_cast<VerticalPosition>(entry.value);
         m_formatDirty = true;
         break;
     case Word::UlNone:
-        chr.underline = false;
+        group.chr.underline = false;
         m_formatDirty = true;
         break;
     case Word::Trowd:
         m_cellRights.clear();
+        m_cellBackgrounds.clear();
+        m_cellShading = Shading {};
         break;
     case Word::FromText:
         m_fromText = true;
         m_formatDirty = true;
         break;
-    case Word::PngBlip:
+    case Word::PictureType:
         if (group.destination == Destination::Picture) {
-            m_picture.kind = PictureKind::Png;
-        }
-        break;
-    case Word::JpegBlip:
-        if (group.destination == Destination::Picture) {
-            m_picture.kind = PictureKind::Jpeg;
+            m_picture.SetKind(static_cast<PictureKind>(entry.value));
         }
         break;
     default:
@@ -748,14 +570,18 @@ void Parser::ToggleWord(Word word, bool on)
     }
 }
 
-void Parser::ValueWord(Word word, int value)
+// The value comes clamped to the row's range.
+void Parser::ValueWord(const ControlWord& entry, int value)
 {
     GroupState& group = State();
     CharState& chr = group.chr;
     ParaFormat& para = group.para;
     const bool inFontTable = group.destination == Destination::FontTable;
     const bool inPicture = group.destination == Destination::Picture;
-    switch (word) {
+    switch (entry.word) {
+    case Word::ParaLength:
+        para.*entry.paraLength = value;
+        break;
     case Word::AnsiCodePage:
         if (value > 0) {
             m_ansiCodePage = value;
@@ -764,7 +590,7 @@ void Parser::ValueWord(Word word, int value)
     case Word::CodePage:
         if (inFontTable && value > 0) {
             CommitFontName();
-            m_fontEntryCodePage = value;
+            m_fonts.SetEntryCodePage(value);
         }
         break;
     case Word::CharSet:
@@ -772,7 +598,7 @@ void Parser::ValueWord(Word word, int value)
             CommitFontName();
             const int codePage = CodePageOfCharSet(value);
             if (codePage != 0) {
-                m_fontEntryCodePage = codePage;
+                m_fonts.SetEntryCodePage(codePage);
             }
         }
         break;
@@ -783,43 +609,22 @@ void Parser::ValueWord(Word word, int value)
     case Word::Font:
         if (inFontTable) {
             CommitFontName();
-            m_fontEntry = value;
-            m_fontEntryCodePage = 0;
+            m_fonts.StartEntry(value);
         } else {
             chr.font = value;
             m_formatDirty = true;
         }
         break;
-    case Word::FontSize:
-        chr.sizeHalfPoints = Clamp(value, 1, kMaxHalfPoints);
+    case Word::CharValue:
+        chr.*entry.charField = value;
         m_formatDirty = true;
         break;
-    case Word::ForeColor:
-        chr.foreground = value;
+    case Word::ParaShading:
+        group.paraShading.*entry.shadingField = value;
         m_formatDirty = true;
         break;
-    case Word::BackColor:
-        chr.background = value;
-        m_formatDirty = true;
-        break;
-    case Word::Highlight:
-        chr.highlight = value;
-        m_formatDirty = true;
-        break;
-    case Word::LeftIndent:
-        para.leftIndent = Clamp(value, -kMaxTwips, kMaxTwips);
-        break;
-    case Word::RightIndent:
-        para.rightIndent = Clamp(value, -kMaxTwips, kMaxTwips);
-        break;
-    case Word::FirstIndent:
-        para.firstIndent = Clamp(value, -kMaxTwips, kMaxTwips);
-        break;
-    case Word::SpaceBefore:
-        para.spaceBefore = Clamp(value, 0, kMaxTwips);
-        break;
-    case Word::SpaceAfter:
-        para.spaceAfter = Clamp(value, 0, kMaxTwips);
+    case Word::CellShading:
+        m_cellShading.*entry.shadingField = value;
         break;
     case Word::LineSpacing:
         if (value == 0) {
@@ -827,7 +632,7 @@ void Parser::ValueWord(Word word, int value)
             para.lineSpacing = 0;
         } else {
             para.lineRule = value > 0 ? LineSpacingRule::AtLeast : LineSpacingRule::Exactly;
-            para.lineSpacing = Clamp(value > 0 ? value : -value, 1, kMaxTwips);
+            para.lineSpacing = std::clamp(value > 0 ? value : -value, 1, kMaxTwips);
         }
         break;
     case Word::SlMult:
@@ -837,11 +642,11 @@ void Parser::ValueWord(Word word, int value)
         break;
     case Word::TabStop:
         if (para.tabStops.size() < kMaxTabStops) {
-            para.tabStops.push_back(Clamp(value, 0, kMaxTwips));
+            para.tabStops.push_back(value);
         }
         break;
     case Word::UnicodeSkip:
-        group.uc = Clamp(value, 0, kMaxUnicodeSkip);
+        group.uc = value;
         break;
     case Word::Unicode: {
         // RTF 1.9.1: a signed 16-bit value; negative values stand for units above 32767.
@@ -854,52 +659,51 @@ void Parser::ValueWord(Word word, int value)
     }
     case Word::CellRight:
         if (m_cellRights.size() < static_cast<std::size_t>(kMaxTableCells)) {
-            m_cellRights.push_back(Clamp(value, 0, kMaxTwips));
+            m_cellRights.push_back(value);
+            m_cellBackgrounds.push_back(ShadingColor(m_cellShading));
         }
+        m_cellShading = Shading {};
         break;
     case Word::TableLevel:
         group.inTable = value > 0;
         break;
     case Word::Red:
-        m_red = Clamp(value, 0, 255);
-        m_colorSet = true;
+        m_colors.SetRed(value);
         break;
     case Word::Green:
-        m_green = Clamp(value, 0, 255);
-        m_colorSet = true;
+        m_colors.SetGreen(value);
         break;
     case Word::Blue:
-        m_blue = Clamp(value, 0, 255);
-        m_colorSet = true;
+        m_colors.SetBlue(value);
         break;
     case Word::PicWidth:
         if (inPicture) {
-            m_picture.width = Clamp(value, 0, kMaxPictureTwips);
+            m_picture.SetWidth(value);
         }
         break;
     case Word::PicHeight:
         if (inPicture) {
-            m_picture.height = Clamp(value, 0, kMaxPictureTwips);
+            m_picture.SetHeight(value);
         }
         break;
     case Word::PicWidthGoal:
         if (inPicture) {
-            m_picture.widthGoal = Clamp(value, 0, kMaxPictureTwips);
+            m_picture.SetWidthGoal(value);
         }
         break;
     case Word::PicHeightGoal:
         if (inPicture) {
-            m_picture.heightGoal = Clamp(value, 0, kMaxPictureTwips);
+            m_picture.SetHeightGoal(value);
         }
         break;
     case Word::PicScaleX:
         if (inPicture) {
-            m_picture.scaleX = Clamp(value, 1, 1000);
+            m_picture.SetScaleX(value);
         }
         break;
     case Word::PicScaleY:
         if (inPicture) {
-            m_picture.scaleY = Clamp(value, 1, 1000);
+            m_picture.SetScaleY(value);
         }
         break;
     default:
@@ -907,18 +711,24 @@ void Parser::ValueWord(Word word, int value)
     }
 }
 
-void Parser::SymbolWord(Word word)
+void Parser::SymbolWord(const ControlWord& entry)
+{
+    if (entry.word == Word::Character) {
+        AddChars(entry.text);
+    } else {
+        StructureSymbol(entry.word);
+    }
+}
+
+void Parser::StructureSymbol(Word word)
 {
     switch (word) {
     case Word::Par:
-    case Word::Sect:
+    case Word::NestRow:
         ParagraphEnd(false);
         return;
     case Word::Page:
         ParagraphEnd(true);
-        return;
-    case Word::NestRow:
-        ParagraphEnd(false);
         return;
     case Word::Line:
         if (InHtmlText()) {
@@ -928,10 +738,6 @@ void Parser::SymbolWord(Word word)
             FlushText();
             m_output.LineBreak();
         }
-        return;
-    case Word::Tab:
-    case Word::NestCell:
-        AddChars(u"\t");
         return;
     case Word::Cell:
         if (!InBody()) {
@@ -949,6 +755,7 @@ void Parser::SymbolWord(Word word)
         FlushText();
         m_output.EndTableCell(OutputPara());
         ++m_cellsInRow;
+        m_formatDirty = true;
         return;
     case Word::Row:
         if (!InBody()) {
@@ -962,48 +769,6 @@ void Parser::SymbolWord(Word word)
         FlushText();
         m_output.EndTableRow();
         m_rowOpen = false;
-        return;
-    case Word::EmDash:
-        AddChars(u"\u2014");
-        return;
-    case Word::EnDash:
-        AddChars(u"\u2013");
-        return;
-    case Word::EmSpace:
-        AddChars(u"\u2003");
-        return;
-    case Word::EnSpace:
-        AddChars(u"\u2002");
-        return;
-    case Word::QmSpace:
-        AddChars(u"\u2005");
-        return;
-    case Word::Bullet:
-        AddChars(u"\u2022");
-        return;
-    case Word::LeftQuote:
-        AddChars(u"\u2018");
-        return;
-    case Word::RightQuote:
-        AddChars(u"\u2019");
-        return;
-    case Word::LeftDoubleQuote:
-        AddChars(u"\u201C");
-        return;
-    case Word::RightDoubleQuote:
-        AddChars(u"\u201D");
-        return;
-    case Word::ZeroWidthJoiner:
-        AddChars(u"\u200D");
-        return;
-    case Word::ZeroWidthNonJoiner:
-        AddChars(u"\u200C");
-        return;
-    case Word::LeftToRightMark:
-        AddChars(u"\u200E");
-        return;
-    case Word::RightToLeftMark:
-        AddChars(u"\u200F");
         return;
     default:
         return;
@@ -1048,12 +813,11 @@ Sink Parser::CurrentSink()
 int Parser::CurrentCodePage()
 {
     if (State().destination == Destination::FontTable) {
-        return m_fontEntryCodePage != 0 ? m_fontEntryCodePage : m_ansiCodePage;
+        return m_fonts.EntryCodePage() != 0 ? m_fonts.EntryCodePage() : m_ansiCodePage;
     }
-    const int font = State().chr.font >= 0 ? State().chr.font : m_defaultFont;
-    const auto it = m_fonts.find(font);
-    if (it != m_fonts.end() && it->second.codePage != 0) {
-        return it->second.codePage;
+    const FontEntry* font = m_fonts.Find(State().chr.font >= 0 ? State().chr.font : m_defaultFont);
+    if (font && font->codePage != 0) {
+        return font->codePage;
     }
     return m_ansiCodePage;
 }
@@ -1069,11 +833,11 @@ QString& Parser::SinkText(Sink sink)
         }
         return m_scratch;
     case Sink::FontName:
-        return m_fontName;
+        return m_fonts.PendingName();
     default:
         break;
     }
-    return m_pendingText;
+    return m_scratch;
 }
 
 void Parser::PrepareSink(Sink sink)
@@ -1081,19 +845,10 @@ void Parser::PrepareSink(Sink sink)
     if (sink == Sink::Body) {
         EnsureTableState();
     }
-    const int codePage = CurrentCodePage();
-    if (sink != m_pendingSink || codePage != m_pendingCodePage) {
-        FlushBytes();
-        m_pendingSink = sink;
-        m_pendingCodePage = codePage;
-    }
+    m_text.Switch(sink, CurrentCodePage());
     if (sink == Sink::Body && m_formatDirty) {
         m_formatDirty = false;
-        CharFormat format = ResolveFormat();
-        if (!(format == m_pendingFormat)) {
-            FlushText();
-            m_pendingFormat = std::move(format);
-        }
+        m_text.SetBodyFormat(ResolveFormat());
     }
 }
 
@@ -1104,7 +859,7 @@ void Parser::AddBytes(std::string_view bytes)
         return;
     }
     PrepareSink(sink);
-    m_pendingBytes.append(bytes);
+    m_text.AddBytes(bytes);
 }
 
 void Parser::AddChars(QStringView chars)
@@ -1114,8 +869,7 @@ void Parser::AddChars(QStringView chars)
         return;
     }
     PrepareSink(sink);
-    FlushBytes();
-    SinkText(sink).append(chars);
+    m_text.AddChars(chars);
 }
 
 void Parser::AddFontTableText(std::string_view text)
@@ -1131,76 +885,12 @@ void Parser::AddFontTableText(std::string_view text)
     }
 }
 
-void Parser::AddColorTableText(std::string_view text)
-{
-    for (const char c : text) {
-        if (c == ';') {
-            if (m_colorSet) {
-                m_colors.push_back(QColor(m_red, m_green, m_blue));
-            } else {
-                m_colors.push_back(std::nullopt); // the automatic colour
-            }
-            m_red = m_green = m_blue = 0;
-            m_colorSet = false;
-        }
-    }
-}
-
-void Parser::AddPictureHex(std::string_view text)
-{
-    for (const char c : text) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) {
-            continue;
-        }
-        if (m_picture.pendingNibble < 0) {
-            m_picture.pendingNibble = digit;
-        } else {
-            m_picture.data.append(static_cast<char>(m_picture.pendingNibble * 16 + digit));
-            m_picture.pendingNibble = -1;
-        }
-    }
-}
-
-void Parser::FlushBytes()
-{
-    if (m_pendingBytes.empty()) {
-        return;
-    }
-    if (m_pendingSink != Sink::None) {
-        m_decoder.Decode(m_pendingCodePage, m_pendingBytes, SinkText(m_pendingSink));
-    }
-    m_pendingBytes.clear();
-}
-
-void Parser::FlushText()
-{
-    if (m_pendingSink == Sink::Body) {
-        FlushBytes();
-    }
-    if (m_pendingText.isEmpty()) {
-        return;
-    }
-    SanitizeText(m_pendingText);
-    if (!m_pendingText.isEmpty()) {
-        m_output.Text(m_pendingText, m_pendingFormat);
-    }
-    m_pendingText.clear();
-}
-
 void Parser::CommitFontName()
 {
-    if (m_pendingSink == Sink::FontName) {
-        FlushBytes();
+    if (m_text.Pending() == Sink::FontName) {
+        m_text.FlushBytes();
     }
-    if (m_fontEntry >= 0) {
-        FontEntry& entry = m_fonts[m_fontEntry];
-        if (!m_fontName.trimmed().isEmpty()) {
-            entry.name = m_fontName.trimmed();
-        }
-        entry.codePage = m_fontEntryCodePage;
-    }
-    m_fontName.clear();
+    m_fonts.Commit();
 }
 
 CharFormat Parser::ResolveFormat()
@@ -1211,9 +901,8 @@ CharFormat Parser::ResolveFormat()
     }
     const GroupState& group = State();
     const CharState& chr = group.chr;
-    const auto font = m_fonts.find(chr.font >= 0 ? chr.font : m_defaultFont);
-    if (font != m_fonts.end()) {
-        format.fontFamily = font->second.name;
+    if (const FontEntry* font = m_fonts.Find(chr.font >= 0 ? chr.font : m_defaultFont)) {
+        format.fontFamily = font->name;
     }
     format.fontSizeHalfPoints = chr.sizeHalfPoints;
     format.bold = chr.bold;
@@ -1222,16 +911,14 @@ CharFormat Parser::ResolveFormat()
     format.strike = chr.strike;
     format.capitals = chr.capitals;
     format.position = chr.position;
-    auto color = [this](int index) -> std::optional<QColor> {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size()) {
-            return std::nullopt;
-        }
-        return m_colors[static_cast<std::size_t>(index)];
-    };
-    format.foreground = color(chr.foreground);
-    format.background = color(chr.highlight);
+    format.foreground = m_colors.At(chr.foreground);
+    format.background = m_colors.At(chr.highlight);
     if (!format.background) {
-        format.background = color(chr.background);
+        format.background = m_colors.At(chr.background);
+    }
+    format.backdrop = ShadingColor(group.paraShading);
+    if (!format.backdrop) {
+        format.backdrop = CellBackground();
     }
     if (group.linkField >= 0 && static_cast<std::size_t>(group.linkField) < m_fields.size()) {
         format.linkTarget = m_fields[static_cast<std::size_t>(group.linkField)].target;
@@ -1239,12 +926,41 @@ CharFormat Parser::ResolveFormat()
     return format;
 }
 
+// The colour a shading shows as: the pattern colour laid over the fill colour (white without one)
+// by its percentage; none when neither is set.
+std::optional<QColor> Parser::ShadingColor(const Shading& shading) const
+{
+    const std::optional<QColor> fill = m_colors.At(shading.fill);
+    if (shading.percent == 0) {
+        return fill;
+    }
+    const QColor under = fill.value_or(QColor(Qt::white));
+    const QColor over = m_colors.At(shading.pattern).value_or(QColor(Qt::black));
+    const auto mix = [&](int a, int b) {
+        return (a * (kFullShading - shading.percent) + b * shading.percent) / kFullShading;
+    };
+    return QColor(
+        mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+std::optional<QColor> Parser::CellBackground() const
+{
+    if (!m_rowOpen || m_cellsInRow < 0
+        || static_cast<std::size_t>(m_cellsInRow) >= m_cellBackgrounds.size()) {
+        return std::nullopt;
+    }
+    return m_cellBackgrounds[static_cast<std::size_t>(m_cellsInRow)];
+}
+
 ParaFormat Parser::OutputPara()
 {
     if (m_fromText) {
         return ParaFormat {};
     }
-    return State().para;
+    ParaFormat para = State().para;
+    para.background = ShadingColor(State().paraShading);
+    para.cellBackground = CellBackground();
+    return para;
 }
 
 void Parser::EnsureTableState()
@@ -1255,6 +971,7 @@ void Parser::EnsureTableState()
             m_tableOpen = true;
             m_rowOpen = true;
             m_cellsInRow = 0;
+            m_formatDirty = true;
             m_output.StartTableRow(m_cellRights);
         }
     } else {
@@ -1296,27 +1013,19 @@ void Parser::ParagraphEnd(bool pageBreak)
 
 void Parser::EmitPicture()
 {
-    PictureContext picture = std::move(m_picture);
-    m_picture = PictureContext {};
-    if (!picture.kind || picture.data.isEmpty() || m_fromHtml) {
+    std::optional<PictureData> picture = m_picture.Take();
+    if (!picture || m_fromHtml) {
         return;
     }
-    // Goal sizes are twips; without them, \picw and \pich give the bitmap's pixels (15 twips each).
-    const int width = picture.widthGoal > 0 ? picture.widthGoal : picture.width * 15;
-    const int height = picture.heightGoal > 0 ? picture.heightGoal : picture.height * 15;
-    const int scaledWidth = static_cast<int>(
-        std::min<long long>(static_cast<long long>(width) * picture.scaleX / 100, kMaxPictureTwips));
-    const int scaledHeight = static_cast<int>(
-        std::min<long long>(static_cast<long long>(height) * picture.scaleY / 100, kMaxPictureTwips));
     EnsureTableState();
     FlushText();
-    m_output.Picture(*picture.kind, picture.data, scaledWidth, scaledHeight);
+    m_output.Picture(picture->kind, picture->data, picture->widthTwips, picture->heightTwips);
 }
 
 void Parser::Finish()
 {
     if (m_fromHtml) {
-        FlushBytes();
+        m_text.FlushBytes();
         m_output.Html(m_html);
         return;
     }

@@ -25,6 +25,8 @@ struct CharFormat {
     VerticalPosition position = VerticalPosition::Normal;
     std::optional<QColor> foreground;
     std::optional<QColor> background;
+    // What shows behind a run without a background of its own: its paragraph's or table cell's.
+    std::optional<QColor> backdrop;
     QString linkTarget; // non-empty inside a HYPERLINK field's result
 
     bool operator==(const CharFormat&) const = default;
@@ -44,6 +46,8 @@ struct ParaFormat {
     LineSpacingRule lineRule = LineSpacingRule::Single;
     int lineSpacing = 0; // twips, or 240ths of a line for Multiple
     std::vector<int> tabStops;
+    std::optional<QColor> background; // the paragraph's shading
+    std::optional<QColor> cellBackground; // in a table: the shading of the cell it is in
 
     bool operator==(const ParaFormat&) const = default;
 };

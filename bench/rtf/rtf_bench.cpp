@@ -1,5 +1,6 @@
 // Reads an RTF file into a QTextDocument and lays the whole document out, as the body view does;
-// prints the time taken and the peak resident memory of the process.
+// prints the time taken and the peak resident memory of the process. Given several files, it also
+// names the slowest.
 #include "rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,20 +15,17 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-int main(int argc, char** argv)
+namespace {
+
+// Reads and lays out one file; prints its line and returns its total time, or -1 when unreadable.
+qint64 Measure(const char* path)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rtf_bench FILE\n");
-        return 1;
-    }
-    QGuiApplication app(argc, argv);
     QElapsedTimer timer;
     timer.start();
-    QFile file(QString::fromLocal8Bit(argv[1]));
+    QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "rtf_bench: cannot read %s\n", argv[1]);
-        return 1;
+        std::fprintf(stderr, "rtf_bench: cannot read %s\n", path);
+        return -1;
     }
     const QByteArray bytes = file.readAll();
     QTextDocument document;
@@ -43,8 +41,37 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("file=%s bytes=%lld status=%d read_ms=%lld total_ms=%lld height=%.0f blocks=%d chars=%d "
                 "laid_out=%d max_rss_kb=%ld\n",
-        argv[1], static_cast<long long>(bytes.size()), static_cast<int>(status),
-        static_cast<long long>(readMs), static_cast<long long>(totalMs), size.height(), document.blockCount(),
-        document.characterCount(), laidOut ? 1 : 0, usage.ru_maxrss);
+        path, static_cast<long long>(bytes.size()), static_cast<int>(status), static_cast<long long>(readMs),
+        static_cast<long long>(totalMs), size.height(), document.blockCount(), document.characterCount(),
+        laidOut ? 1 : 0, usage.ru_maxrss);
+    return totalMs;
+}
+
+} // namespace
+
+// With several files (a fuzz corpus, say), also prints the slowest.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: rtf_bench FILE...\n");
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    qint64 slowestMs = -1;
+    const char* slowest = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const qint64 ms = Measure(argv[i]);
+        if (ms < 0) {
+            return 1;
+        }
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowest = argv[i];
+        }
+    }
+    if (argc > 2) {
+        std::printf("slowest file=%s total_ms=%lld\n", slowest, static_cast<long long>(slowestMs));
+    }
     return 0;
 }

@@ -1,0 +1,24 @@
+// Font table entries as the font table's text and control words give them.
+#include "fonttable.h"
+
+namespace rtf {
+
+void FontTable::Commit()
+{
+    if (m_entry >= 0) {
+        FontEntry& entry = m_fonts[m_entry];
+        if (!m_name.trimmed().isEmpty()) {
+            entry.name = m_name.trimmed();
+        }
+        entry.codePage = m_entryCodePage;
+    }
+    m_name.clear();
+}
+
+const FontEntry* FontTable::Find(int font) const
+{
+    const auto it = m_fonts.find(font);
+    return it == m_fonts.end() ? nullptr : &it->second;
+}
+
+} // namespace rtf
