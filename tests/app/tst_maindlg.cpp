@@ -461,7 +461,11 @@ private slots:
 
         const QString folder = m_env.Temp() + "/mail folder";
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(CorpusFile("tnef/one-file.tnef"), folder + "/one.tnef"));
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("AUTHORS").Data({ 'a', '\n' });
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(folder + "/one.tnef",
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
         FileDialog::setNextFileName(folder + "/one.tnef");
         dialog.OnBrowse();
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS" }));

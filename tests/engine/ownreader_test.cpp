@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -90,7 +91,8 @@ TEST(OwnReader, FillsTheRecordAsLibytnefDoes)
 
 TEST(OwnReader, AgreesWithLibytnefOnTheRealSamples)
 {
-    const std::filesystem::path corpus = TARNWICK_CORPUS_DIR;
+    const char* overridden = std::getenv("TARNWICK_CORPUS_DIR");
+    const std::filesystem::path corpus = overridden && *overridden ? overridden : TARNWICK_CORPUS_DIR;
     if (!std::filesystem::is_directory(corpus)) {
         GTEST_SKIP() << "no sample folder at " << corpus;
     }
