@@ -1,6 +1,8 @@
 // Builds the --json report from the run's summaries and output-file list.
 #include "jsonreport.h"
 
+#include "mailinput.h"
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -132,6 +134,7 @@ std::string MakeJsonReport()
     }
     json files = json::array();
     const std::vector<int> owners = OutputFileMessages();
+    const std::vector<std::string> parts = OutputFileParts();
     std::size_t i = 0;
     for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next, ++i) {
         const int owner = i < owners.size() ? owners[i] : -1;
@@ -141,6 +144,10 @@ std::string MakeJsonReport()
             { "path", entry->path },
             { "message", owner < 0 ? json(nullptr) : json(owner) },
         });
+        if (!parts.empty()) {
+            // Input was an e-mail: the part the file came from.
+            files.back()["part"] = i < parts.size() && !parts[i].empty() ? json(parts[i]) : json(nullptr);
+        }
     }
     json failures = json::array();
     for (const OutputFailure& failure : g_outputFailures) {

@@ -2,10 +2,28 @@
 #include "mailinput.h"
 
 #include "convert.h"
+#include "outputfiles.h"
 #include "tnefparts.h"
+
+namespace {
+
+// The part of each file of the last e-mail, in registration order (oldest first).
+std::vector<std::string> g_partOfFile;
+
+std::size_t CountOutputFiles()
+{
+    std::size_t count = 0;
+    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 int ConvertTnefOrMailFile(const char* path, int writeSwitch, const char* outputFolder)
 {
+    g_partOfFile.clear();
     const MailScan scan = FindTnefParts(path);
     switch (scan.result) {
     case MailScanResult::NotMessage:
@@ -25,6 +43,19 @@ int ConvertTnefOrMailFile(const char* path, int writeSwitch, const char* outputF
     }
     for (const TnefPart& part : scan.parts) {
         AddTnefBytes(part.bytes.data(), part.bytes.size(), writeSwitch, outputFolder);
+        g_partOfFile.resize(CountOutputFiles(), part.origin);
     }
     return kInputConverted;
+}
+
+std::vector<std::string> OutputFileParts()
+{
+    if (g_partOfFile.empty()) {
+        return {};
+    }
+    std::vector<std::string> parts(CountOutputFiles());
+    for (std::size_t i = 0; i < parts.size() && i < g_partOfFile.size(); ++i) {
+        parts[parts.size() - 1 - i] = g_partOfFile[i];
+    }
+    return parts;
 }

@@ -1,6 +1,9 @@
 // What a user opens: a TNEF stream, or an e-mail that carries TNEF parts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 enum MailInputStatus : int {
     kInputConverted = 0,
     kInputCannotOpen = -1,
@@ -12,3 +15,8 @@ enum MailInputStatus : int {
 // message's order into the same folder, as if each had been opened on its own; the output-file
 // list then holds the files of all of them. Returns a MailInputStatus.
 int ConvertTnefOrMailFile(const char* path, int writeSwitch, const char* outputFolder);
+
+// For the output-file list of the last run (newest first, as the list runs): the e-mail part each
+// file came from ("part 2.1"), or an empty text for a file that came from no part. Empty when the last
+// input was no e-mail.
+std::vector<std::string> OutputFileParts();
