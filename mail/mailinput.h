@@ -17,6 +17,6 @@ enum MailInputStatus : int {
 int ConvertTnefOrMailFile(const char* path, int writeSwitch, const char* outputFolder);
 
 // For the output-file list of the last run (newest first, as the list runs): the e-mail part each
-// file came from ("part 2.1"), or an empty text for a file that came from no part. Empty when the last
-// input was no e-mail.
+// file came from ("section 2.1": its MIME section number), or an empty text for a file that came from no
+// part. Empty when the last input was no e-mail.
 std::vector<std::string> OutputFileParts();

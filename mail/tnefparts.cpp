@@ -216,7 +216,7 @@ bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk
     }
     if (GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object))) {
         TnefPart part;
-        part.origin = walk.prefix + "part " + (origin.empty() ? std::string("1") : origin);
+        part.origin = walk.prefix + "section " + (origin.empty() ? std::string("1") : origin);
         const char* name = g_mime_part_get_filename(GMIME_PART(object));
         part.fileName = name != nullptr ? name : "";
         // A part that cannot be decoded within its bound is passed over like a damaged stream.

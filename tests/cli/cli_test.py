@@ -303,7 +303,7 @@ class CommandLineTest(TempFolderTest):
         self.assertEqual(len(written), 2 * len(os.listdir(alone)))
         # The JSON report names the part of the e-mail each file came from (the text part is 1).
         report = json.loads(run("-o", self.tmp() + "/", "--json", mail).stdout)
-        self.assertEqual([f["part"] for f in report["files"]], ["part 3"] * len(single) + ["part 2"] * len(single))
+        self.assertEqual([f["part"] for f in report["files"]], ["section 3"] * len(single) + ["section 2"] * len(single))
         self.assertNotIn("part", json.loads(run("-o", self.tmp() + "/", "--json", SAMPLE).stdout)["files"][0])
 
     def test_piped_stream_is_read_whole(self):

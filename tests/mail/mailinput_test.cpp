@@ -205,9 +205,9 @@ TEST(MailInput, PartsKeepTheirBytesAndTheirPlaceInTheTree)
     const MailScan scan = FindTnefParts(path.c_str());
     ASSERT_EQ(scan.result, MailScanResult::Message);
     ASSERT_EQ(scan.parts.size(), 2u);
-    EXPECT_EQ(scan.parts[0].origin, "part 2.2");
+    EXPECT_EQ(scan.parts[0].origin, "section 2.2");
     EXPECT_EQ(scan.parts[0].fileName, "winmail.dat");
-    EXPECT_EQ(scan.parts[1].origin, "part 3");
+    EXPECT_EQ(scan.parts[1].origin, "section 3");
     EXPECT_EQ(scan.parts[1].fileName, "");
     for (const TnefPart& part : scan.parts) {
         EXPECT_EQ(part.bytes, a) << part.origin;
