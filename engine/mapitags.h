@@ -42,6 +42,12 @@ constexpr bool NamesSubject(std::uint32_t id)
         || id == kPrNormalizedSubject;
 }
 
+// A byte of such a property's value as it stands in the subject: zero bytes, '/' and '\' become '_'.
+constexpr unsigned char SubjectByte(unsigned char byte)
+{
+    return (byte == 0 || byte == '/' || byte == '\\') ? '_' : byte;
+}
+
 // A property tag as libytnef stores it: the id in the high word, the type in the low word.
 constexpr std::uint32_t Tag(std::uint16_t type, std::uint16_t id)
 {

@@ -117,8 +117,7 @@ void TakeSubjectFromList(TNEFStruct& record, const MAPIProps& props)
             return;
         }
         for (std::size_t j = 0; j < size; ++j) {
-            const BYTE byte = value.data[j];
-            copy.get()[j] = (byte == 0 || byte == '/' || byte == '\\') ? static_cast<BYTE>('_') : byte;
+            copy.get()[j] = mapi_tags::SubjectByte(value.data[j]);
         }
         Store(record.subject, std::move(copy), static_cast<std::uint32_t>(size));
         return;

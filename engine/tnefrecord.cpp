@@ -95,9 +95,7 @@ bool IsSubjectFromUnicode(const TNEFStruct& record, const MAPIProps& props)
             return false;
         }
         for (int j = 0; j < value.size; ++j) {
-            const BYTE byte = value.data[j];
-            const BYTE expected = (byte == 0 || byte == '/' || byte == '\\') ? static_cast<BYTE>('_') : byte;
-            if (record.subject.data[j] != expected) {
+            if (record.subject.data[j] != mapi_tags::SubjectByte(value.data[j])) {
                 return false;
             }
         }
