@@ -1,5 +1,6 @@
 // Takes a screenshot of a real X display once a window has appeared and settled, and saves it as PNG.
 // Exits 0 when a window showed up (the picture is not one flat colour), 1 otherwise.
+// Usage: xshot OUTPUT.png [SECONDS to wait for a window] [MILLISECONDS to let it settle]
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,10 +37,11 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xshot OUTPUT.png [SECONDS]\n");
+        std::fprintf(stderr, "usage: xshot OUTPUT.png [SECONDS] [SETTLE-MS]\n");
         return 2;
     }
     const int seconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20;
+    const int settleMs = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 2000;
     QDeadlineTimer deadline(seconds * 1000);
     QImage image = GrabRoot();
     while (ChangedPixels(image) < 10000 && !deadline.hasExpired()) {
@@ -46,7 +49,7 @@ int main(int argc, char** argv)
         image = GrabRoot();
     }
     // Let the load and the first paints finish before the picture is taken.
-    QThread::msleep(2000);
+    QThread::msleep(static_cast<unsigned long>(std::max(settleMs, 0)));
     image = GrabRoot();
     if (!image.save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -28,7 +28,9 @@ printf '%s\n' "$*" >>"$OPENED_LOG"
 SCRIPT
 chmod +x "$out/bin/xdg-open"
 if [ -n "$generator" ]; then
-    "$generator" "$out/slow.tnef" 20000 200 >/dev/null
+    # Large enough that the load outlasts the progress window's delay and its screenshot on a fast
+    # machine; a cancelled load writes only a part of it.
+    "$generator" "$out/slow.tnef" 150000 200 >/dev/null
 fi
 export HOME="$out/home" TMPDIR="$out/tmp" QT_QPA_PLATFORM=xcb OPENED_LOG="$out/opened.txt"
 export PATH="$out/bin:$PATH"
@@ -40,6 +42,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     fail() { echo "FAILED: $*"; status=1; }
     folders() { find "$TMPDIR" -maxdepth 1 -name "tarnwick*" | wc -l; }
     main_window() { xdotool search --sync --onlyvisible --name "^Tarnwick - " | head -n 1; }
+    progress_window() {
+        xdotool search --onlyvisible --name "" getwindowname %@ 2>/dev/null | grep -qx "Tarnwick"
+    }
 
     # 1. Enter on a row.
     "$program" "$sample" &
@@ -88,10 +93,18 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
         "$program" "$out/slow.tnef" &
         pid=$!
         main_window >/dev/null
-        "$xshot" "$out/progress.png" 5 >/dev/null || fail "no screenshot of the progress window"
-        # The progress window (titled with the program name) has the keyboard.
-        xdotool search --onlyvisible --name "" getwindowname %@ 2>/dev/null | grep -qx "Tarnwick" \
-            || fail "no progress window"
+        # The progress window is titled with the program name alone; it has the keyboard. (A name
+        # search misses it here, so the names of all visible windows are compared.)
+        waited=0
+        until progress_window || [ "$waited" -ge 300 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        if progress_window; then
+            "$xshot" "$out/progress.png" 5 300 >/dev/null || fail "no screenshot of the progress window"
+        else
+            fail "no progress window"
+        fi
         xdotool key Escape
         waited=0
         while [ "$(folders)" -ne 0 ] && [ "$waited" -lt 50 ]; do
