@@ -1,6 +1,6 @@
 // Hostile bodies that once cost unbounded memory or time: what the reader builds stays bounded.
+#include "documentload.h"
 #include "picturedecoder.h"
-#include "rtfreader.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<QTextDocument> Load(const QByteArray& rtf)
-{
-    auto document = std::make_unique<QTextDocument>();
-    QTextCursor cursor(document.get());
-    ReadRtfInto(rtf, cursor);
-    return document;
-}
 
 // An RTF body that carries the HTML in one tag group, as HTML mail is kept as RTF.
 QByteArray HtmlInRtf(const QByteArray& html)
@@ -140,7 +132,7 @@ TEST(Bounds, PicturesAreDecodedAtMostAtTheSizeShown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto document = Load(c.rtf);
+        const auto document = LoadDocument(c.rtf);
         const std::vector<ShownImage> images = Images(*document);
         ASSERT_FALSE(images.empty());
         for (const ShownImage& image : images) {
@@ -211,7 +203,7 @@ TEST(Bounds, LongTablesKeepEveryRowAndNothingMore)
                 + QByteArray::number(row) + "b\\cell\\row";
         }
         rtf += "\\pard after\\par}";
-        const auto document = Load(rtf);
+        const auto document = LoadDocument(rtf);
         const QTextTable* table = FirstTable(*document);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->rows(), rows);
@@ -248,7 +240,7 @@ TEST(Bounds, NestedTablesStopAtAFewLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto document = Load(c.rtf);
+        const auto document = LoadDocument(c.rtf);
         EXPECT_EQ(TableDepth(document->rootFrame()), c.depth);
         EXPECT_TRUE(document->toPlainText().contains(u"deep") || document->toPlainText().contains(u"in2"));
     }

@@ -1,5 +1,5 @@
 // Backgrounds, readable text colours and links, as they reach the document.
-#include "rtfreader.h"
+#include "documentload.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -14,23 +14,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<QTextDocument> Load(const QByteArray& rtf)
-{
-    auto document = std::make_unique<QTextDocument>();
-    QTextCursor cursor(document.get());
-    ReadRtfInto(rtf, cursor);
-    return document;
-}
-
-QTextCharFormat FormatOf(const QTextDocument& document, const QString& text)
-{
-    const QTextCursor found = document.find(text);
-    EXPECT_FALSE(found.isNull()) << text.toStdString();
-    QTextCursor at(found);
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
-}
 
 // Sets the application's view colours for the life of a case.
 class ViewColours {
@@ -62,10 +45,10 @@ QByteArray Body(const char* content)
 TEST(Colours, BackgroundsAreShown)
 {
     const auto document
-        = Load(Body(R"(\pard\cbpat4 shaded\par\pard {\highlight5 marked} {\cb4 back}\par)"
-                    R"(\pard\cbpat0\cfpat5\shading5000 half\par)"
-                    R"(\trowd\clcbpat2\cellx1000\cellx2000\pard\intbl\cf1 dark\cell light\cell\row)"
-                    R"(\pard after\par)"));
+        = LoadDocument(Body(R"(\pard\cbpat4 shaded\par\pard {\highlight5 marked} {\cb4 back}\par)"
+                            R"(\pard\cbpat0\cfpat5\shading5000 half\par)"
+                            R"(\trowd\clcbpat2\cellx1000\cellx2000\pard\intbl\cf1 dark\cell light\cell\row)"
+                            R"(\pard after\par)"));
     EXPECT_EQ(document->findBlock(document->find("shaded").position()).blockFormat().background().color(),
         QColor(255, 255, 0));
     EXPECT_EQ(FormatOf(*document, "marked").background().color(), QColor(255, 0, 0));
@@ -112,7 +95,7 @@ TEST(Colours, TextStaysReadableOnWhatIsBehindIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ViewColours colours(c.viewBase, c.viewText);
-        const auto document = Load(Body(c.content));
+        const auto document = LoadDocument(Body(c.content));
         EXPECT_EQ(FormatOf(*document, "word").foreground().color(), c.expected);
     }
 }
@@ -134,7 +117,7 @@ TEST(Colours, OnlyWebAndMailLinksBecomeLinks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        const auto document = Load(
+        const auto document = LoadDocument(
             QByteArray(R"({\rtf1 {\field{\*\fldinst{HYPERLINK ")") + c.target + R"("}}{\fldrslt here}}.})");
         EXPECT_EQ(document->toPlainText(), u"here.");
         EXPECT_EQ(FormatOf(*document, "here").isAnchor(), c.link);

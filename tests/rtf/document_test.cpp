@@ -1,5 +1,5 @@
 // The reader through ReadRtfInto: what ends up in a QTextDocument.
-#include "rtfreader.h"
+#include "documentload.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -30,16 +30,6 @@ Loaded Load(const QByteArray& rtf)
     loaded.status = ReadRtfInto(rtf, cursor);
     loaded.document->documentLayout()->documentSize(); // lays the whole document out
     return loaded;
-}
-
-// The character format at the first occurrence of text.
-QTextCharFormat FormatOf(const QTextDocument& document, const QString& text)
-{
-    const QTextCursor found = document.find(text);
-    EXPECT_FALSE(found.isNull()) << text.toStdString();
-    QTextCursor at(found);
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat();
 }
 
 std::vector<QTextImageFormat> Images(const QTextDocument& document)
