@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::string_view kRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Hello, world\\par\n}";
 
-ByteVector Bytes(std::string_view text)
-{
-    return ByteVector(text.begin(), text.end());
-}
-
 Message Note(std::string_view rtf = kRtf)
 {
     Message message;

@@ -12,11 +12,6 @@ using namespace tnef_fixture;
 
 namespace {
 
-ByteVector Bytes(std::string_view text)
-{
-    return ByteVector(text.begin(), text.end());
-}
-
 ByteVector Filled(std::size_t size, std::uint8_t seed)
 {
     ByteVector bytes(size);

@@ -19,11 +19,6 @@ using namespace tnef_fixture;
 
 namespace {
 
-ByteVector Bytes(std::string_view text)
-{
-    return ByteVector(text.begin(), text.end());
-}
-
 // A stream with every kind of attribute and property the record has a place for.
 Message RichMessage()
 {

@@ -18,11 +18,6 @@ constexpr std::string_view kRtf = "{\\rtf1\\ansi\\pard Hello\\par\n}";
 constexpr std::uint64_t kJan2024 = 133'485'408'000'000'000ULL; // 2024-01-01T00:00:00Z
 constexpr std::uint64_t kTicksPerHour = 36'000'000'000ULL;
 
-ByteVector Bytes(std::string_view text)
-{
-    return ByteVector(text.begin(), text.end());
-}
-
 // An attDateSent or attDateRecd value: seven little-endian 16-bit fields.
 ByteVector DateAttribute(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
     std::uint16_t minute, std::uint16_t second)
