@@ -79,13 +79,9 @@ void ShowWriteFailures(QWidget* parent, const QStringList& failures)
     if (failures.isEmpty()) {
         return;
     }
-    QStringList lines = failures.mid(0, kMaxNamed);
-    const auto unnamed = failures.size() - lines.size();
-    if (unnamed > 0) {
-        lines << LoadResString(IDS_WRITE_FAILED_MORE).arg(unnamed);
-    }
     MessageBox::show(parent, QMessageBox::Warning, LoadResString(IDS_CAPTION),
-        LoadResString(IDS_WRITE_FAILED).arg(lines.join(QLatin1Char('\n'))));
+        LoadResString(IDS_WRITE_FAILED)
+            .arg(JoinListLines(failures, kMaxNamed, LoadResString(IDS_WRITE_FAILED_MORE))));
 }
 
 // What the window says when a load gives `status` (a MailInputStatus) instead of files.
@@ -362,17 +358,18 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
 
 QIcon CMainDlg::FileIcon(const QString& mimeTypeName)
 {
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForName(mimeTypeName);
-    auto known = m_iconsByType.constFind(type.name());
+    // Looked up by the name the load found, so a known type costs no database lookup.
+    auto known = m_iconsByType.constFind(mimeTypeName);
     if (known != m_iconsByType.constEnd()) {
         return *known;
     }
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForName(mimeTypeName);
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull()) {
         icon = QIcon::fromTheme(type.genericIconName(), m_defaultFileIcon);
     }
-    m_iconsByType.insert(type.name(), icon);
+    m_iconsByType.insert(mimeTypeName, icon);
     return icon;
 }
 

@@ -54,6 +54,17 @@ QString JoinTexts(const std::vector<std::string>& texts)
     return list.join(QLatin1String("; "));
 }
 
+// An RTF body file from the private folder; one that was listed but could not be written is passed
+// over.
+void AppendRtfFile(const QString& path, QTextCursor& cursor)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray rtf = file.readAll();
+        ReadRtfInto(QByteArrayView(rtf), cursor);
+    }
+}
+
 class MessageViewBuilder {
 public:
     explicit MessageViewBuilder(QTextDocument& document)
@@ -174,15 +185,9 @@ private:
     {
         const MessageBody& body = message.body;
         switch (body.form) {
-        case BodyForm::RtfFile: {
-            QFile file(QFile::decodeName(QByteArray::fromStdString(body.file)));
-            // A body that was listed but could not be written is passed over.
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray rtf = file.readAll();
-                ReadRtfInto(QByteArrayView(rtf), m_cursor);
-            }
+        case BodyForm::RtfFile:
+            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor);
             break;
-        }
         case BodyForm::Rtf:
             ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor);
             break;
@@ -211,8 +216,8 @@ private:
         }
     }
 
-    // An attached picture from the private folder, read only when it is a reasonable size.
-    // The bytes of an attached picture; the HTML reader decodes them at the size shown.
+    // The bytes of an attached picture from the private folder, read only when it is a reasonable
+    // size; the HTML reader decodes them at the size shown.
     static QByteArray ReadContentImage(const std::string& path)
     {
         const QString name = QFile::decodeName(QByteArray::fromStdString(path));
@@ -240,11 +245,7 @@ void ShowBodyFiles(QTextDocument& document)
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
-        QFile file(QFile::decodeName((*it)->path));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray rtf = file.readAll();
-            ReadRtfInto(QByteArrayView(rtf), cursor);
-        }
+        AppendRtfFile(QFile::decodeName((*it)->path), cursor);
     }
 }
 

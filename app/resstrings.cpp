@@ -15,12 +15,12 @@ QString LoadResString(int id)
     return QString();
 }
 
-QString JoinListLines(QStringList lines, qsizetype max)
+QString JoinListLines(QStringList lines, qsizetype max, const QString& moreLine)
 {
     const qsizetype more = lines.size() - max;
     if (more > 0) {
         lines.resize(max);
-        lines << QStringLiteral("(+%1)").arg(more);
+        lines << moreLine.arg(more);
     }
     return lines.join(QLatin1Char('\n'));
 }

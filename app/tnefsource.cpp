@@ -68,10 +68,11 @@ int ConvertTnefSource(const char* path, int writeSwitch, const char* outputFolde
     const int checked = CheckSource(path);
     if (checked == kNoSignature) {
         // An e-mail has its TNEF parts converted; anything else holds no TNEF stream.
-        if (FindTnefParts(path).result == MailScanResult::NotMessage) {
+        const MailScan scan = FindTnefParts(path);
+        if (scan.result == MailScanResult::NotMessage) {
             return kNotTnefStream;
         }
-        return ConvertTnefOrMailFile(path, writeSwitch, outputFolder);
+        return ConvertScannedInput(scan, path, writeSwitch, outputFolder);
     }
     if (checked != 0) {
         return checked;

@@ -10,10 +10,11 @@ namespace {
 // The part of each file of the last e-mail, in registration order (oldest first).
 std::vector<std::string> g_partOfFile;
 
-std::size_t CountOutputFiles()
+// The entries before `end` (the list's head before a part was added; null for the whole list).
+std::size_t CountOutputFiles(const OutputFileEntry* end = nullptr)
 {
     std::size_t count = 0;
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
+    for (const OutputFileEntry* entry = g_outputFiles; entry != end; entry = entry->next) {
         ++count;
     }
     return count;
@@ -23,8 +24,12 @@ std::size_t CountOutputFiles()
 
 int ConvertTnefOrMailFile(const char* path, int writeSwitch, const char* outputFolder)
 {
+    return ConvertScannedInput(FindTnefParts(path), path, writeSwitch, outputFolder);
+}
+
+int ConvertScannedInput(const MailScan& scan, const char* path, int writeSwitch, const char* outputFolder)
+{
     g_partOfFile.clear();
-    const MailScan scan = FindTnefParts(path);
     switch (scan.result) {
     case MailScanResult::NotMessage:
         return ConvertTnefFile(path, writeSwitch, outputFolder);
@@ -42,8 +47,10 @@ int ConvertTnefOrMailFile(const char* path, int writeSwitch, const char* outputF
         return kInputNoTnefPart;
     }
     for (const TnefPart& part : scan.parts) {
+        // The list grows at its head: only this part's new entries are counted.
+        const OutputFileEntry* before = g_outputFiles;
         AddTnefBytes(part.bytes.data(), part.bytes.size(), writeSwitch, outputFolder);
-        g_partOfFile.resize(CountOutputFiles(), part.origin);
+        g_partOfFile.resize(g_partOfFile.size() + CountOutputFiles(before), part.origin);
     }
     return kInputConverted;
 }
