@@ -2,6 +2,7 @@
 // 1700, 1800, 1900 and 2100 included, and every first day of a month kept as day 1.
 #include "filetime.h"
 
+#include "bytes.h"
 #include "proptext.h"
 
 namespace {
@@ -45,14 +46,10 @@ void FileTimeToDtr(std::uint64_t fileTime, dtr& date)
 
 bool ReadFileTime(const variableLength* value, dtr& date)
 {
-    const ByteSpan bytes = ValueBytes(value);
-    if (bytes.size() < 8) {
+    const auto fileTime = ReadU64(ValueBytes(value));
+    if (!fileTime) {
         return false;
     }
-    std::uint64_t fileTime = 0;
-    for (int i = 7; i >= 0; --i) {
-        fileTime = fileTime << 8 | bytes[static_cast<std::size_t>(i)];
-    }
-    FileTimeToDtr(fileTime, date);
+    FileTimeToDtr(*fileTime, date);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "bytes.h"
 #include "proptext.h"
 #include "recurrencetext.h"
 #include "summarytext.h"
@@ -133,14 +134,9 @@ TaskSummary SummarizeTask(const TNEFStruct& message)
         task.status = TaskStatusText(*status);
     }
     // PidLidPercentComplete is a PT_DOUBLE (type 0x0005) between 0.0 and 1.0.
-    const ByteSpan percent = ValueBytes(FindUserProperty(message, 0x0005, 0x8102));
-    if (percent.size() >= 8) {
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) {
-            bits = bits << 8 | percent[static_cast<std::size_t>(i)];
-        }
+    if (const auto bits = ReadU64(ValueBytes(FindUserProperty(message, 0x0005, 0x8102)))) {
         double fraction = 0;
-        std::memcpy(&fraction, &bits, sizeof fraction);
+        std::memcpy(&fraction, &*bits, sizeof fraction);
         if (std::isfinite(fraction) && fraction >= 0.0 && fraction <= 1.0) {
             task.percentComplete = static_cast<int>(std::lround(fraction * 100.0));
         }

@@ -23,10 +23,11 @@ public:
     std::size_t Remaining() const { return m_bytes.size() - m_position; }
     bool U16(std::uint16_t& value)
     {
-        if (Remaining() < 2) {
+        const auto read = ReadU16(m_bytes, m_position);
+        if (!read) {
             return false;
         }
-        value = static_cast<std::uint16_t>(m_bytes[m_position] | m_bytes[m_position + 1] << 8);
+        value = *read;
         m_position += 2;
         return true;
     }

@@ -40,14 +40,6 @@ constexpr std::array<const char*, 12> kMonthNames { "January", "February", "Marc
     "July", "August", "September", "October", "November", "December" };
 constexpr std::array<const char*, 5> kOrdinals { "first", "second", "third", "fourth", "last" };
 
-std::optional<std::uint16_t> ReadU16(ByteSpan bytes, std::size_t offset)
-{
-    if (offset > bytes.size() || bytes.size() - offset < 2) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
 // "Monday", "Monday and Thursday", "Monday, Wednesday and Friday".
 std::string JoinDays(std::uint32_t mask)
 {

@@ -62,8 +62,8 @@ void ReadFromTriple(const TNEFStruct& message, std::string& name, std::string& a
     if (bytes.size() < 8) {
         return;
     }
-    const std::size_t nameSize = static_cast<std::size_t>(bytes[4] | bytes[5] << 8);
-    const std::size_t addressSize = static_cast<std::size_t>(bytes[6] | bytes[7] << 8);
+    const std::size_t nameSize = *ReadU16(bytes, 4);
+    const std::size_t addressSize = *ReadU16(bytes, 6);
     const ByteSpan rest = bytes.subspan(8);
     const auto textOf = [&](ByteSpan part) {
         const std::string_view raw(reinterpret_cast<const char*>(part.data()), part.size());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bytes.h"
 #include "convert.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
@@ -67,7 +68,7 @@ void StoreDate(dtr& date, ByteSpan bytes)
     }
     std::array<WORD, 7> words {};
     for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = static_cast<WORD>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        words[i] = *ReadU16(bytes, 2 * i);
     }
     date = { words[0], words[1], words[2], words[3], words[4], words[5], words[6] };
 }
@@ -92,8 +93,8 @@ void StoreVersion(TNEFStruct& record, ByteSpan bytes)
     if (bytes.size() != 4) {
         return;
     }
-    std::snprintf(record.version, sizeof record.version, "TNEF%u.%u", bytes[2] | bytes[3] << 8u,
-        bytes[0] | bytes[1] << 8u);
+    std::snprintf(record.version, sizeof record.version, "TNEF%u.%u", unsigned { *ReadU16(bytes, 2) },
+        unsigned { *ReadU16(bytes) });
 }
 
 // The subject of a message without one (MS-OXTNEF 2.1.3.3 leaves it to the property list), from
