@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -25,16 +26,6 @@ std::atomic<bool> g_cancelRun { false };
 namespace {
 
 int g_bodyCounter = 0;
-
-std::string_view MessageClass(const TNEFStruct& message)
-{
-    const char* text = message.messageClass;
-    std::size_t length = 0;
-    while (length < sizeof message.messageClass && text[length] != '\0') {
-        ++length;
-    }
-    return { text, length };
-}
 
 // The RTF body of ordinary mail (PR_RTF_COMPRESSED), written as "<subject><n>.rtf".
 void WriteBody(TNEFStruct& message)
@@ -117,6 +108,11 @@ void SetRun(int writeSwitch, const char* outputFolder)
 }
 
 } // namespace
+
+std::string_view MessageClass(const TNEFStruct& message)
+{
+    return { message.messageClass, strnlen(message.messageClass, sizeof message.messageClass) };
+}
 
 int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
 {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "mapitags.h"
 #include "proptext.h"
 #include "recurrencetext.h"
 #include "summarytext.h"
@@ -147,7 +148,7 @@ TaskSummary SummarizeTask(const TNEFStruct& message)
 ContactSummary SummarizeContact(const TNEFStruct& message)
 {
     ContactSummary contact;
-    std::optional<std::string> name = FindSummaryText(message, 0x3001); // PR_DISPLAY_NAME
+    std::optional<std::string> name = FindSummaryText(message, mapi_tags::kPrDisplayName);
     if (!name) {
         name = FindSummaryText(message, 0x3A16); // PR_COMPANY_NAME
     }

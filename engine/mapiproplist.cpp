@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "mapitags.h"
+
 namespace {
 
-constexpr std::uint16_t kMultiValued = 0x1000;
 constexpr std::uint16_t kFirstNamedId = 0x8000; // ids from here on are named (MS-OXPROPS 1.3.3)
 constexpr std::uint32_t kNameById = 0;
 constexpr std::uint32_t kNameByString = 1;
@@ -148,7 +149,7 @@ void FreeProperty(MAPIProperty& property)
 // Reads the values of one property; false when the list is damaged here.
 bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
 {
-    const std::uint16_t base = type & ~kMultiValued;
+    const std::uint16_t base = type & ~mapi_tags::kMvFlag;
     const bool variable = IsVariableSize(base);
     const std::size_t fixedSize = FixedValueSize(base);
     if (!variable && fixedSize == 0) {
@@ -157,10 +158,10 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
     // Variable-size values come with a count even when single; as for libytnef, a single-valued
     // property has one value whatever that count says.
     std::uint32_t count = 1;
-    if ((variable || (type & kMultiValued)) && !cursor.U32(count)) {
+    if ((variable || (type & mapi_tags::kMvFlag)) && !cursor.U32(count)) {
         return false;
     }
-    if (!(type & kMultiValued)) {
+    if (!(type & mapi_tags::kMvFlag)) {
         count = 1;
     }
     if (count == 0) {
@@ -208,7 +209,7 @@ bool ReadProperty(Cursor& cursor, MAPIProperty& property)
         return false;
     }
     // The tag keeps the type without its multi-valued flag; the value count tells.
-    const std::uint16_t tagType = type & ~kMultiValued;
+    const std::uint16_t tagType = type & ~mapi_tags::kMvFlag;
     property.id = PROP_TAG(tagType, id);
     if (id >= kFirstNamedId) {
         ByteSpan guid;
@@ -319,4 +320,15 @@ void FreeOwnMapiProps(MAPIProps& props)
     }
     std::free(props.properties);
     props = MAPIProps {};
+}
+
+const MAPIProperty* FindSubjectProperty(const MAPIProps& props)
+{
+    for (DWORD i = 0; i < props.count; ++i) {
+        const MAPIProperty& property = props.properties[i];
+        if (mapi_tags::NamesSubject(property.id >> 16) && property.count != 0 && property.data) {
+            return &property;
+        }
+    }
+    return nullptr;
 }

@@ -15,3 +15,7 @@ void FreeOwnMapiProps(MAPIProps& props);
 // the first zero unit (surrogate pairs joined, a lone surrogate as U+FFFD), then one zero byte; the
 // buffer is zero-filled to at least the original size, and `size` is the buffer's size.
 variableLength ConvertUnicodeValue(ByteSpan utf16);
+
+// The property a message without a subject takes it from, as libytnef does: the first in the list
+// that names the subject and holds a value. Null when there is none.
+const MAPIProperty* FindSubjectProperty(const MAPIProps& props);

@@ -1,6 +1,8 @@
 // Walking one decoded message: its class dispatch, body and attachments.
 #pragma once
 
+#include <string_view>
+
 #include "ytnef.h"
 
 // Nested TNEF streams are followed down to this depth (the outer message is depth 0); deeper ones
@@ -8,6 +10,9 @@
 constexpr int kMaxNestingDepth = 32;
 
 void ProcessTnefMessage(TNEFStruct& message, int depth = 0);
+
+// The message's class, up to its first zero byte and never past the field.
+std::string_view MessageClass(const TNEFStruct& message);
 
 // Writes or decodes every attachment of the message (defined in attachments.cpp).
 void ProcessAttachments(TNEFStruct& message, int depth);

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "mapitags.h"
 
-constexpr std::uint32_t kMultiValued = 0x1000;
+namespace {
 
 void AppendHex(std::string& out, const unsigned char* bytes, std::size_t size)
 {
@@ -55,7 +55,7 @@ void AppendProps(std::string& out, const MAPIProps& props)
     out += "props " + std::to_string(props.count) + '\n';
     for (DWORD i = 0; i < props.count; ++i) {
         const MAPIProperty& property = props.properties[i];
-        const bool unicode = ((property.id & 0xFFFF) & ~kMultiValued) == PT_UNICODE;
+        const bool unicode = ((property.id & 0xFFFF) & ~std::uint32_t { mapi_tags::kMvFlag }) == PT_UNICODE;
         out += " id=" + std::to_string(property.id) + " custom=" + std::to_string(property.custom)
             + " values=" + std::to_string(property.count)
             + " names=" + std::to_string(property.namedproperty);

@@ -5,6 +5,7 @@
 
 #include "bytes.h"
 #include "itemsummary.h"
+#include "mapitags.h"
 #include "proptext.h"
 #include "rtfbody.h"
 #include "summary.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSubject = 0x0037; // PR_SUBJECT
 constexpr std::uint32_t kImportance = 0x0017; // PR_IMPORTANCE
 constexpr std::uint32_t kClientSubmitTime = 0x0039; // PR_CLIENT_SUBMIT_TIME
 constexpr std::uint32_t kSentRepresentingName = 0x0042; // PR_SENT_REPRESENTING_NAME
@@ -25,7 +25,6 @@ constexpr std::uint32_t kDisplayCc = 0x0E03; // PR_DISPLAY_CC
 constexpr std::uint32_t kDisplayTo = 0x0E04; // PR_DISPLAY_TO
 constexpr std::uint32_t kDeliveryTime = 0x0E06; // PR_MESSAGE_DELIVERY_TIME
 constexpr std::uint32_t kBody = 0x1000; // PR_BODY
-constexpr std::uint32_t kRtfCompressed = 0x1009; // PR_RTF_COMPRESSED
 constexpr std::uint32_t kHtml = 0x1013; // PR_HTML (PT_BINARY), PR_BODY_HTML (PT_STRING8)
 constexpr std::uint32_t kInternetCodePage = 0x3FDE; // PR_INTERNET_CPID
 constexpr std::uint32_t kAttachContentId = 0x3712; // PR_ATTACH_CONTENT_ID
@@ -34,15 +33,15 @@ constexpr std::uint32_t kMeetingClass = 0x0024; // named: the class of the item 
 // The HTML's own charset is looked for this far into it.
 constexpr std::size_t kCharsetSearchBytes = 4096;
 
-std::string_view ClassOf(const TNEFStruct& message)
+char LowerAscii(char c)
 {
-    return { message.messageClass, strnlen(message.messageClass, sizeof message.messageClass) };
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
+        return LowerAscii(x) == LowerAscii(y);
     });
 }
 
@@ -121,11 +120,6 @@ Importance ReadImportance(const TNEFStruct& message)
     default:
         return Importance::Unknown;
     }
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The Windows code page of a charset name that HTML gives; 0 for one we do not know.
@@ -234,10 +228,10 @@ std::string_view SubjectBytes(const variableLength* value)
 // The subject: PR_SUBJECT, else the subject attribute.
 std::string SubjectText(const TNEFStruct& message)
 {
-    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kSubject)) {
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, mapi_tags::kPrSubject)) {
         return MakeSummaryText(SanitizeUtf8(SubjectBytes(wide)));
     }
-    if (const variableLength* narrow = FindProperty(message, PT_STRING8, kSubject)) {
+    if (const variableLength* narrow = FindProperty(message, PT_STRING8, mapi_tags::kPrSubject)) {
         return MakeSummaryText(DecodeMessageText(SubjectBytes(narrow), MessageCodePage(message)));
     }
     if (message.subject.data) {
@@ -251,7 +245,7 @@ MessageSummary Summarize(const TNEFStruct& message, int depth)
     MessageSummary summary;
     summary.depth = depth;
     summary.parent = OpenMessageIndex();
-    const std::string_view messageClass = ClassOf(message);
+    const std::string_view messageClass = MessageClass(message);
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
     summary.subject = SubjectText(message);
     GatherSender(message, summary);
@@ -305,8 +299,8 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
             return;
         }
     }
-    const RtfText rtf
-        = DecompressRtfBody(const_cast<variableLength*>(FindProperty(message, PT_BINARY, kRtfCompressed)));
+    const RtfText rtf = DecompressRtfBody(
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, mapi_tags::kPrRtfCompressed)));
     if (rtf.data && rtf.size > 0) {
         body.form = BodyForm::Rtf;
         body.text.assign(reinterpret_cast<const char*>(rtf.data.get()), static_cast<std::size_t>(rtf.size));

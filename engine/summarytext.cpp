@@ -19,12 +19,6 @@ void AppendControlPicture(std::string& out, unsigned char c)
     out.push_back(static_cast<char>(0x80 | (picture & 0x3F)));
 }
 
-std::string_view BytesOf(const variableLength* value)
-{
-    const ByteSpan bytes = ValueBytes(value);
-    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
-}
-
 const variableLength* Lookup(const TNEFStruct& message, std::uint32_t type, std::uint32_t id, bool named)
 {
     return named ? FindUserProperty(message, type, id) : FindProperty(message, type, id);
@@ -33,7 +27,7 @@ const variableLength* Lookup(const TNEFStruct& message, std::uint32_t type, std:
 std::optional<std::string> FindText(const TNEFStruct& message, std::uint32_t id, bool named)
 {
     if (const variableLength* wide = Lookup(message, PT_UNICODE, id, named)) {
-        return SanitizeUtf8(BytesOf(wide));
+        return SanitizeUtf8(ValueText(wide));
     }
     if (const variableLength* narrow = Lookup(message, PT_STRING8, id, named)) {
         return DecodeMessageText(ValueText(narrow), MessageCodePage(message));

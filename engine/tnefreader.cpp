@@ -105,24 +105,20 @@ void TakeSubjectFromList(TNEFStruct& record, const MAPIProps& props)
     if (record.subject.data) {
         return;
     }
-    for (DWORD i = 0; i < props.count; ++i) {
-        const MAPIProperty& property = props.properties[i];
-        const std::uint32_t id = property.id >> 16;
-        if (!mapi_tags::NamesSubject(id) || property.count == 0) {
-            continue;
-        }
-        const variableLength& value = property.data[0];
-        const std::size_t size = value.data ? static_cast<std::size_t>(value.size) : 0;
-        Buffer copy(static_cast<BYTE*>(std::calloc(size + 1, 1)));
-        if (!copy) {
-            return;
-        }
-        for (std::size_t j = 0; j < size; ++j) {
-            copy.get()[j] = mapi_tags::SubjectByte(value.data[j]);
-        }
-        Store(record.subject, std::move(copy), static_cast<std::uint32_t>(size));
+    const MAPIProperty* property = FindSubjectProperty(props);
+    if (!property) {
         return;
     }
+    const variableLength& value = property->data[0];
+    const std::size_t size = value.data ? static_cast<std::size_t>(value.size) : 0;
+    Buffer copy(static_cast<BYTE*>(std::calloc(size + 1, 1)));
+    if (!copy) {
+        return;
+    }
+    for (std::size_t j = 0; j < size; ++j) {
+        copy.get()[j] = mapi_tags::SubjectByte(value.data[j]);
+    }
+    Store(record.subject, std::move(copy), static_cast<std::uint32_t>(size));
 }
 
 void StoreList(TNEFStruct& record, MAPIProps& props, ByteSpan bytes)
@@ -136,12 +132,8 @@ class Reader {
 public:
     explicit Reader(TNEFStruct& record)
         : m_record(record)
-        , m_current(&record.starting_attach)
         , m_last(&record.starting_attach)
     {
-        while (m_last->next) {
-            m_last = m_last->next;
-        }
     }
 
     // Takes one attribute's value. Attachment attributes go to the attachment that the last
@@ -149,7 +141,7 @@ public:
     void Take(std::uint32_t id, Buffer data, std::uint32_t size)
     {
         const ByteSpan bytes(data.get(), size);
-        Attachment& attachment = *m_current;
+        Attachment& attachment = *m_last;
         switch (id) {
         case kAttTnefVersion:
             StoreVersion(m_record, bytes);
@@ -239,11 +231,11 @@ private:
             bytes.size() < sizeof attachment->RenderData ? bytes.size() : sizeof attachment->RenderData);
         m_last->next = attachment;
         m_last = attachment;
-        m_current = attachment;
     }
 
     TNEFStruct& m_record;
-    Attachment* m_current;
+    // The list's last attachment, which takes the attachment attributes (a fresh record's list head
+    // before the first attAttachRenddata).
     Attachment* m_last;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "convert.h"
+#include "mapiproplist.h"
 #include "mapitags.h"
 #include "recorddescribe.h"
 #include "textcodec.h"
@@ -16,8 +17,6 @@ int g_readerMismatches = 0;
 std::string g_firstReaderMismatch;
 
 namespace {
-
-constexpr std::uint32_t kMultiValued = 0x1000;
 
 // libytnef reads the file through these; the file itself is opened and closed by the caller, since
 // TNEFParse leaves its file open when it stops at a damaged attribute.
@@ -60,7 +59,7 @@ bool AreMapiPropsComplete(const MAPIProps& props)
 {
     for (DWORD i = 0; i < props.count; ++i) {
         const MAPIProperty& property = props.properties[i];
-        const std::uint32_t type = (property.id & 0xFFFF) & ~kMultiValued;
+        const std::uint32_t type = (property.id & 0xFFFF) & ~std::uint32_t { mapi_tags::kMvFlag };
         // libytnef reads PT_CURRENCY and PT_APPTIME as four bytes where the stream holds eight, so
         // what follows them in the list is misread.
         if (type == PT_CURRENCY || type == PT_APPTIME) {
@@ -84,24 +83,20 @@ bool IsFieldComplete(const variableLength& field)
 // bytes after the converted text.
 bool IsSubjectFromUnicode(const TNEFStruct& record, const MAPIProps& props)
 {
-    for (DWORD i = 0; i < props.count; ++i) {
-        const MAPIProperty& property = props.properties[i];
-        const std::uint32_t id = property.id >> 16;
-        if (!mapi_tags::NamesSubject(id) || property.count == 0 || !property.data) {
-            continue;
-        }
-        const variableLength& value = property.data[0];
-        if ((property.id & 0xFFFF) != PT_UNICODE || value.size != record.subject.size || !value.data) {
+    const MAPIProperty* property = FindSubjectProperty(props);
+    if (!property) {
+        return false;
+    }
+    const variableLength& value = property->data[0];
+    if ((property->id & 0xFFFF) != PT_UNICODE || value.size != record.subject.size || !value.data) {
+        return false;
+    }
+    for (int j = 0; j < value.size; ++j) {
+        if (record.subject.data[j] != mapi_tags::SubjectByte(value.data[j])) {
             return false;
         }
-        for (int j = 0; j < value.size; ++j) {
-            if (record.subject.data[j] != mapi_tags::SubjectByte(value.data[j])) {
-                return false;
-            }
-        }
-        return true;
     }
-    return false;
+    return true;
 }
 
 } // namespace

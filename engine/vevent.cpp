@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mapitags.h"
+#include "message.h"
 #include "producedfile.h"
 #include "proptext.h"
 #include "recurrence.h"
@@ -24,8 +25,7 @@ const variableLength* FindUserPropertyOr(
 
 void WriteMethodLine(const TNEFStruct& message, std::FILE* file)
 {
-    const std::string_view messageClass(
-        message.messageClass, strnlen(message.messageClass, sizeof message.messageClass));
+    const std::string_view messageClass = MessageClass(message);
     const std::size_t lastDot = messageClass.rfind('.');
     const std::string_view suffix
         = lastDot == std::string_view::npos ? messageClass : messageClass.substr(lastDot);
