@@ -72,6 +72,8 @@ bool IsWhiteSpace(unsigned char byte)
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
+} // namespace
+
 void WriteLineFromFormat(std::FILE* file, std::string_view format, std::string_view text)
 {
     const std::size_t marker = format.find("%s");
@@ -97,8 +99,6 @@ void WriteLineFromFormat(std::FILE* file, std::string_view format, std::string_v
     WriteQuotedPrintableText(file, text);
     WriteText(file, format.substr(marker + 2));
 }
-
-} // namespace
 
 ByteSpan ValueBytes(const variableLength* value)
 {

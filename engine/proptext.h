@@ -35,6 +35,8 @@ void WritePropertyLine(const TNEFStruct& message, std::FILE* file, std::uint32_t
     std::string_view format);
 void WriteUserPropertyLine(const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id,
     std::string_view format);
+// The same line for a text at hand.
+void WriteLineFromFormat(std::FILE* file, std::string_view format, std::string_view text);
 
 // Whether the text holds a carriage return or a line feed.
 bool HoldsLineBreak(std::string_view text);

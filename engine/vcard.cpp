@@ -109,17 +109,6 @@ void WriteValue(std::FILE* file, std::string_view text, bool quotedPrintable)
     }
 }
 
-// "<head>:<text>" and a line feed; a text holding a line break is written quoted-printable (with
-// the card's ";QUOTED-PRINTABLE" parameter), so that it cannot start a property of its own.
-void WriteValueLine(std::FILE* file, std::string_view head, std::string_view text)
-{
-    const bool quotedPrintable = HoldsLineBreak(text);
-    WriteText(file, head);
-    WriteText(file, quotedPrintable ? ";QUOTED-PRINTABLE:" : ":");
-    WriteValue(file, text, quotedPrintable);
-    WriteText(file, "\n");
-}
-
 void WriteOrganizationLine(const TNEFStruct& message, std::FILE* file)
 {
     const variableLength* company = FindProperty(message, PT_STRING8, kCompanyName);
@@ -176,7 +165,7 @@ void WriteEmailLines(const TNEFStruct& message, std::FILE* file)
             address = FindUserProperty(message, PT_STRING8, pair[1]);
         }
         if (address != nullptr && address->size > 0) {
-            WriteValueLine(file, "EMAIL", ValueText(address));
+            WriteLineFromFormat(file, "EMAIL:%s\n", ValueText(address));
         }
     }
 }
@@ -196,7 +185,7 @@ void WriteCard(const TNEFStruct& message, std::FILE* file, const variableLength*
     WriteText(file, "BEGIN:VCARD\n");
     WriteText(file, "VERSION:2.1\n");
     if (name != nullptr) {
-        WriteValueLine(file, "FN", ValueText(name));
+        WriteLineFromFormat(file, "FN:%s\n", ValueText(name));
     }
     WriteLines(message, file, kIdentityLines);
     WriteOrganizationLine(message, file);
