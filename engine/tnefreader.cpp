@@ -11,38 +11,15 @@
 #include "convert.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
+#include "tnefattributes.h"
 
 namespace {
 
-// Stream framing (MS-OXTNEF 2.1.3.1, 2.1.3.3).
-constexpr std::uint32_t kSignature = 0x223E9F78;
+using namespace tnef_attributes;
+
+// Attribute framing (MS-OXTNEF 2.1.3.3).
 constexpr std::size_t kHeaderSize = 9; // level, id, length
 constexpr std::size_t kChecksumSize = 2;
-
-// Attribute ids, type in the high word (MS-OXTNEF 2.1.3.3).
-constexpr std::uint32_t kAttFrom = 0x00008000;
-constexpr std::uint32_t kAttSubject = 0x00018004;
-constexpr std::uint32_t kAttDateSent = 0x00038005;
-constexpr std::uint32_t kAttDateRecd = 0x00038006;
-constexpr std::uint32_t kAttMessageClass = 0x00078008;
-constexpr std::uint32_t kAttMessageId = 0x00018009;
-constexpr std::uint32_t kAttParentId = 0x0001800A;
-constexpr std::uint32_t kAttBody = 0x0002800C;
-constexpr std::uint32_t kAttPriority = 0x0004800D;
-constexpr std::uint32_t kAttAttachData = 0x0006800F;
-constexpr std::uint32_t kAttAttachTitle = 0x00018010;
-constexpr std::uint32_t kAttAttachMetaFile = 0x00068011;
-constexpr std::uint32_t kAttAttachCreateDate = 0x00038012;
-constexpr std::uint32_t kAttAttachModifyDate = 0x00038013;
-constexpr std::uint32_t kAttDateModified = 0x00038020;
-constexpr std::uint32_t kAttAttachRenddata = 0x00069002;
-constexpr std::uint32_t kAttMapiProps = 0x00069003;
-constexpr std::uint32_t kAttAttachment = 0x00069005;
-constexpr std::uint32_t kAttTnefVersion = 0x00089006;
-constexpr std::uint32_t kAttOemCodepage = 0x00069007;
-constexpr std::uint32_t kAttOriginalMessageClass = 0x00070006;
-constexpr std::uint32_t kAttDateStart = 0x00030006;
-constexpr std::uint32_t kAttDateEnd = 0x00030007;
 
 // Where libytnef 2.0 stops (its limits, for the scan).
 constexpr std::uint64_t kLibraryAttributeLimit = 52'428'800;

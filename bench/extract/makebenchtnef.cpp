@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::uint32_t kAttSubject = 0x00018004;
-constexpr std::uint32_t kAttMessageClass = 0x00078008;
-constexpr std::uint32_t kAttMapiProps = 0x00069003;
+using tnef_attributes::kAttMapiProps;
+using tnef_attributes::kAttMessageClass;
+using tnef_attributes::kAttSubject;
 
 bool ParseCount(std::string_view text, std::size_t& value)
 {

@@ -1,18 +1,14 @@
 // Streaming TNEF writer for the benchmark inputs.
 #include "tnefstream.h"
 
+#include "mapitags.h"
+#include "tnefattributes.h"
+
 namespace {
 
-constexpr std::uint32_t kSignature = 0x223E9F78;
-constexpr std::uint8_t kLevelMessage = 0x01;
-constexpr std::uint8_t kLevelAttachment = 0x02;
-constexpr std::uint32_t kAttTnefVersion = 0x00089006;
-constexpr std::uint32_t kAttAttachData = 0x0006800F;
-constexpr std::uint32_t kAttAttachTitle = 0x00018010;
-constexpr std::uint32_t kAttAttachRenddata = 0x00069002;
-constexpr std::uint32_t kAttAttachment = 0x00069005;
-constexpr std::uint16_t kPtString8 = 0x001E;
-constexpr std::uint16_t kPrAttachLongFilename = 0x3707;
+using namespace tnef_attributes;
+using mapi_tags::kPrAttachLongFilename;
+using mapi_tags::kPtString8;
 
 void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
