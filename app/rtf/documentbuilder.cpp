@@ -172,7 +172,7 @@ void DocumentBuilder::ApplyBlockFormat(const ParaFormat& format)
     m_cursor.setBlockFormat(block);
 }
 
-void DocumentBuilder::Write(Step step)
+template <typename F> void DocumentBuilder::Write(F&& step)
 {
     if (!m_tableOpen) {
         step();
@@ -182,7 +182,7 @@ void DocumentBuilder::Write(Step step)
     if (m_column >= row.cells.size()) {
         row.cells.resize(m_column + 1);
     }
-    row.cells[m_column].push_back(std::move(step));
+    row.cells[m_column].emplace_back(std::forward<F>(step));
 }
 
 void DocumentBuilder::Text(const QString& text, const CharFormat& format)
@@ -320,11 +320,11 @@ void DocumentBuilder::EndTable()
         = m_cursor.insertTable(static_cast<int>(rows.size()), static_cast<int>(columns), format);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (std::size_t column = 0; column < rows[row].cells.size(); ++column) {
-            const QTextTableCell cell = table->cellAt(static_cast<int>(row), static_cast<int>(column));
+            QTextTableCell cell = table->cellAt(static_cast<int>(row), static_cast<int>(column));
             if (column < rows[row].backgrounds.size() && rows[row].backgrounds[column]) {
                 QTextCharFormat cellFormat = cell.format();
                 cellFormat.setBackground(*rows[row].backgrounds[column]);
-                table->cellAt(static_cast<int>(row), static_cast<int>(column)).setFormat(cellFormat);
+                cell.setFormat(cellFormat);
             }
             m_cursor.setPosition(cell.firstCursorPosition().position());
             for (const Step& step : rows[row].cells[column]) {

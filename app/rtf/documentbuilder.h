@@ -40,8 +40,9 @@ private:
         std::vector<std::optional<QColor>> backgrounds;
     };
 
-    // Writes now, or into the open table's current cell when the table is written.
-    void Write(Step step);
+    // Writes now, or into the open table's current cell when the table is written (only a step kept
+    // for a table becomes a Step: text outside tables costs no allocation).
+    template <typename F> void Write(F&& step);
     void WriteText(const QString& text, const CharFormat& format);
     void WriteEndParagraph(const ParaFormat& format);
     void WriteLineBreak();

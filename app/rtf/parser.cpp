@@ -318,14 +318,6 @@ void Parser::ControlWordToken(const Token& token, bool ignorable)
         ToggleWord(entry->word, !token.hasParameter || token.parameter != 0);
         break;
     case WordKind::Value:
-        if (entry->word == Word::Unicode && token.hasParameter && token.parameter > 0xFFFF
-            && token.parameter <= 0x10FFFF) {
-            // Unicode values past U+FFFF: some writers give code points, not UTF-16 units.
-            const char32_t cp = static_cast<char32_t>(token.parameter);
-            AddChars(QString::fromUcs4(&cp, 1));
-            m_skipCount = State().uc;
-            break;
-        }
         ValueWord(*entry, std::clamp(token.hasParameter ? token.parameter : 0, entry->low, entry->high));
         break;
     case WordKind::Destination:
@@ -653,6 +645,10 @@ void Parser::ValueWord(const ControlWord& entry, int value)
         if (value >= -32768 && value <= 0xFFFF) {
             const char16_t unit = static_cast<char16_t>(value < 0 ? value + 65536 : value);
             AddChars(QStringView(&unit, 1));
+        } else if (value > 0xFFFF && value <= 0x10FFFF) {
+            // Values past U+FFFF: some writers give code points, not UTF-16 units.
+            const char32_t cp = static_cast<char32_t>(value);
+            AddChars(QString::fromUcs4(&cp, 1));
         }
         m_skipCount = group.uc;
         break;
@@ -1031,14 +1027,7 @@ void Parser::Finish()
     }
     FlushText();
     const ParaFormat last = m_fromText ? ParaFormat {} : m_lastPara;
-    if (m_tableOpen) {
-        if (m_rowOpen) {
-            m_output.EndTableRow();
-            m_rowOpen = false;
-        }
-        m_output.EndTable();
-        m_tableOpen = false;
-    }
+    EndTableIfOpen();
     m_output.Finish(last);
 }
 

@@ -45,6 +45,8 @@ const TextCase kTextCases[] = {
     { "unicode_uc0_skips_nothing", R"({\rtf1\uc0 \u233 e})", u"\u00E9e" },
     { "unicode_skip_counts_control_word", R"({\rtf1\uc1\u8220\ldblquote x})", u"\u201Cx" },
     { "unicode_skip_ends_at_group", R"({\rtf1\uc2{\u945}bc})", u"\u03B1bc" },
+    { "unicode_code_point_past_ffff", R"({\rtf1\uc1 \u128512?x})", u"\U0001F600x" },
+    { "unicode_past_last_code_point_dropped", R"({\rtf1\uc1 \u1114112?x})", u"x" },
     { "uc_is_scoped_to_group", R"({\rtf1{\uc3 }\u946 xy})", u"\u03B2y" },
     { "surrogate_pair", R"({\rtf1\uc0\u-10179\u-8704 })", u"\U0001F600" },
     { "unknown_starred_destination_skipped", R"({\rtf1 a{\*\unknownthing b{c}}d})", u"ad" },
