@@ -25,15 +25,8 @@ for kind in empty pictures html-pictures table-500 table-1000 table-2000 nested-
     printf '%-14s %10s %12s\n' "$kind" "${ms[$kind]}" "${kb[$kind]}"
 done
 
-status=0
-check() { # description, value, limit
-    if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
-        printf 'ok    %s: %.2f (limit %s)\n' "$1" "$2" "$3"
-    else
-        printf 'MISS  %s: %.2f (limit %s)\n' "$1" "$2" "$3"
-        status=1
-    fi
-}
+# shellcheck source=check.sh
+source "$here/check.sh"
 check "pictures ms" "${ms[pictures]}" 2000
 check "pictures MB" "$((kb[pictures] / 1024))" 300
 check "html-pictures ms" "${ms[html-pictures]}" 2000

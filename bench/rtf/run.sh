@@ -31,15 +31,8 @@ for i in "${!sizes[@]}"; do
     printf '%-5s %12s %12s %12s %12s\n' "$name" "${ours_ms[$name]}" "${ours_kb[$name]}" "${theirs_ms[$name]}" "${theirs_kb[$name]}"
 done
 
-status=0
-check() { # description, value, limit
-    if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
-        printf 'ok    %s: %.2f (limit %s)\n' "$1" "$2" "$3"
-    else
-        printf 'MISS  %s: %.2f (limit %s)\n' "$1" "$2" "$3"
-        status=1
-    fi
-}
+# shellcheck source=check.sh
+source "$here/check.sh"
 check "5M time / unrtf 5M time" "$(awk -v a="${ours_ms[5M]}" -v b="${theirs_ms[5M]}" 'BEGIN { print a / b }')" 2
 check "5M time / 512K time" "$(awk -v a="${ours_ms[5M]}" -v b="${ours_ms[512K]}" 'BEGIN { print a / b }')" 12
 check "5M memory / 512K memory" "$(awk -v a="${ours_kb[5M]}" -v b="${ours_kb[512K]}" 'BEGIN { print a / b }')" 12
