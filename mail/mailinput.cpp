@@ -14,7 +14,8 @@ std::vector<std::string> g_partOfFile;
 std::size_t CountOutputFiles(const OutputFileEntry* end = nullptr)
 {
     std::size_t count = 0;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != end; entry = entry->next) {
+    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr && entry != end;
+         entry = entry->next) {
         ++count;
     }
     return count;
