@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "summary.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // From the properties the event writer reads: start, end, location, organizer, attendees, recurrence.
 MeetingSummary SummarizeMeeting(const TNEFStruct& message);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "conversionrun.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Nested TNEF streams are followed down to this depth (the outer message is depth 0); deeper ones
 // are written as plain attached files, so a crafted file cannot exhaust the stack.

@@ -10,7 +10,7 @@
 
 #include "bytes.h"
 #include "textcodec.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Ordinary and named property lookups on the message's property list. Null when the property is
 // not there or libytnef left its data null although its size is above 0; a value of size 0 is

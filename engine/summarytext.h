@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "summary.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // UTF-8 made fit for one line of a header: every control character (C0, DEL, C1) shown as a visible
 // replacement (U+2400 to U+241F and U+2421 for C0 and DEL, U+FFFD for C1), then cut at a character

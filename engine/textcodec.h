@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bytes.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // The bytes of a value that can be read: empty for an absent value, for a size of 0 or below, and
 // for a value whose data libytnef left null.
