@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const MailScan scan = FindTnefParts(path.c_str());
+    std::vector<std::uint8_t> bytes;
     for (const TnefPart& part : scan.parts) {
         // Decoding never makes more than the encoded part held.
-        if (part.bytes.size() > size) {
+        if (ReadTnefPart(part, bytes) && bytes.size() > size) {
             std::abort();
         }
     }

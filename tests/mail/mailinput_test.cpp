@@ -169,6 +169,7 @@ const MailCase kMailCases[] = {
                 + mime_fixture::Write(Multipart("mixed", { TnefLeaf("b.txt", "B") }));
         },
         InputStatus::Converted, { "a.txt", "b.txt" } },
+    // An e-mail without TNEF parts is opened all the same: its own files are listed.
     { "no_tnef_part",
         [] {
             return mime_fixture::Write(Multipart("mixed",
@@ -176,7 +177,7 @@ const MailCase kMailCases[] = {
                     Leaf({ '%', 'P', 'D', 'F' }, "application", "pdf", mime_fixture::Encoding::Base64,
                         "a.pdf") }));
         },
-        InputStatus::NoTnefPart, {} },
+        InputStatus::Converted, { "a.pdf" } },
 };
 
 class MailInput : public ::testing::TestWithParam<MailCase> { };
@@ -218,7 +219,9 @@ TEST(MailInput, PartsKeepTheirBytesAndTheirPlaceInTheTree)
     EXPECT_EQ(scan.parts[1].origin, "section 3");
     EXPECT_EQ(scan.parts[1].fileName, "");
     for (const TnefPart& part : scan.parts) {
-        EXPECT_EQ(part.bytes, a) << part.origin;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(ReadTnefPart(part, bytes)) << part.origin;
+        EXPECT_EQ(bytes, a) << part.origin;
     }
 }
 
@@ -311,7 +314,7 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
         InputStatus status;
     } cases[] = {
         { "a million parts", FlatMultipart(1000000), InputStatus::Refused },
-        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), InputStatus::NoTnefPart },
+        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), InputStatus::Converted },
         { "parts one over the cap", FlatMultipart(kMaxMimeParts), InputStatus::Refused },
         { "1000 nested multiparts", NestedMultiparts(1000, tnef), InputStatus::Refused },
         { "1000 nested attached messages", NestedMessages(1000), InputStatus::Refused },
