@@ -20,7 +20,7 @@ struct PropertyLine {
 };
 
 struct AddressBlock {
-    const char* adrHead;
+    std::string_view adrHead;
     std::array<std::uint32_t, 6> parts; // PO box, street, city, state, postal code, country
     std::uint32_t labelId; // named; 0 for none
     const char* labelHead;
@@ -111,18 +111,24 @@ void WriteValue(std::FILE* file, std::string_view text, bool quotedPrintable)
 
 void WriteOrganizationLine(const TNEFStruct& message, std::FILE* file)
 {
-    const variableLength* company = FindProperty(message, PT_STRING8, kCompanyName);
-    if (!IsValueFilled(company)) {
+    const TextProperty company = FindTextProperty(message, kCompanyName);
+    if (!IsTextFilled(company)) {
         return;
     }
-    const variableLength* department = FindProperty(message, PT_STRING8, kDepartmentName);
-    const std::string_view companyText = ValueText(company);
-    const std::string_view departmentText
-        = department != nullptr ? ValueText(department) : std::string_view();
+    const TextProperty department = FindTextProperty(message, kDepartmentName);
+    const std::string companyText = TextOf(message, company);
+    const std::string departmentText = TextOf(message, department);
     const bool quotedPrintable = HoldsLineBreak(companyText) || HoldsLineBreak(departmentText);
-    WriteText(file, quotedPrintable ? "ORG;QUOTED-PRINTABLE:" : "ORG:");
+    WriteText(file, "ORG");
+    if (quotedPrintable) {
+        WriteText(file, ";QUOTED-PRINTABLE");
+    }
+    if (!IsAscii(companyText) || !IsAscii(departmentText)) {
+        WriteText(file, kUtf8Charset);
+    }
+    WriteText(file, ":");
     WriteValue(file, companyText, quotedPrintable);
-    if (department != nullptr) {
+    if (department) {
         WriteText(file, ";");
         WriteValue(file, departmentText, quotedPrintable);
     }
@@ -131,41 +137,41 @@ void WriteOrganizationLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteAddressBlock(const TNEFStruct& message, std::FILE* file, const AddressBlock& block)
 {
-    std::array<const variableLength*, 6> parts {};
+    std::array<std::string, 6> parts {};
     bool anyPresent = false;
+    bool ascii = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        parts[i] = FindProperty(message, PT_STRING8, block.parts[i]);
-        anyPresent = anyPresent || parts[i] != nullptr;
+        const TextProperty part = FindTextProperty(message, block.parts[i]);
+        anyPresent = anyPresent || part;
+        parts[i] = WholeTextOf(message, part);
+        ascii = ascii && IsAscii(parts[i]);
     }
     if (!anyPresent) {
         return;
     }
-    WriteText(file, block.adrHead);
+    WriteText(file, block.adrHead.substr(0, block.adrHead.size() - 1));
+    WriteText(file, ascii ? ":" : ";CHARSET=UTF-8:");
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i] != nullptr) {
-            WriteQuotedPrintable(file, *parts[i]);
-        }
+        WriteQuotedPrintableText(file, parts[i]);
         WriteText(file, kAddressSeparators[i]);
     }
     if (block.labelId == 0) {
         return;
     }
-    if (const variableLength* label = FindUserProperty(message, PT_STRING8, block.labelId)) {
-        WriteText(file, block.labelHead);
-        WriteQuotedPrintable(file, *label);
-        WriteText(file, "\n");
+    if (const TextProperty label = FindUserTextProperty(message, block.labelId)) {
+        WriteQuotedPrintableLine(file, block.labelHead, WholeTextOf(message, label));
     }
 }
 
 void WriteEmailLines(const TNEFStruct& message, std::FILE* file)
 {
     for (const auto& pair : kEmailPairs) {
-        const variableLength* address = FindUserProperty(message, PT_STRING8, pair[0]);
-        if (address == nullptr) {
-            address = FindUserProperty(message, PT_STRING8, pair[1]);
+        TextProperty address = FindUserTextProperty(message, pair[0]);
+        if (!address) {
+            address = FindUserTextProperty(message, pair[1]);
         }
-        if (address != nullptr && address->size > 0) {
-            WriteLineFromFormat(file, "EMAIL:%s\n", ValueText(address));
+        if (address && address.value->size > 0) {
+            WriteLineFromFormat(file, "EMAIL:%s\n", TextOf(message, address));
         }
     }
 }
@@ -180,20 +186,18 @@ void WriteDateLine(const TNEFStruct& message, std::FILE* file, std::uint32_t id,
     }
 }
 
-void WriteCard(const TNEFStruct& message, std::FILE* file, const variableLength* name)
+void WriteCard(const TNEFStruct& message, std::FILE* file, const TextProperty& name)
 {
     WriteText(file, "BEGIN:VCARD\n");
     WriteText(file, "VERSION:2.1\n");
-    if (name != nullptr) {
-        WriteLineFromFormat(file, "FN:%s\n", ValueText(name));
+    if (name) {
+        WriteLineFromFormat(file, "FN:%s\n", TextOf(message, name));
     }
     WriteLines(message, file, kIdentityLines);
     WriteOrganizationLine(message, file);
     WriteLines(message, file, kRoleLines);
     if (!ValueBytes(&message.body).empty()) {
-        WriteText(file, "NOTE;QUOTED-PRINTABLE:");
-        WriteQuotedPrintable(file, message.body);
-        WriteText(file, "\n");
+        WriteQuotedPrintableLine(file, "NOTE;QUOTED-PRINTABLE:", WholeAttributeText(message, message.body));
     }
     for (const AddressBlock& block : kAddressBlocks) {
         WriteAddressBlock(message, file, block);
@@ -212,13 +216,13 @@ void WriteVCard(TNEFStruct& message)
 {
     // The contact's name: display name, else company name (only presence counts), else the subject,
     // else "unknown".
-    const variableLength* name = FindProperty(message, PT_STRING8, kDisplayName);
-    if (name == nullptr) {
-        name = FindProperty(message, PT_STRING8, kCompanyName);
+    TextProperty name = FindTextProperty(message, kDisplayName);
+    if (!name) {
+        name = FindTextProperty(message, kCompanyName);
     }
     std::string nameText;
-    if (name != nullptr) {
-        nameText = DecodeMessageText(ValueText(name), MessageCodePage(message));
+    if (name) {
+        nameText = TextOf(message, name);
     } else if (!ValueBytes(&message.subject).empty()) {
         nameText = DecodeMessageText(ValueText(&message.subject), MessageCodePage(message));
     } else {

@@ -55,37 +55,55 @@ void WriteSequenceLine(const TNEFStruct& message, std::FILE* file)
     std::fprintf(file, "SEQUENCE:%i\n", static_cast<std::int32_t>(*sequence));
 }
 
+// The organizer's address from the sender's search key, "TYPE:address". An Exchange (EX) key holds a
+// directory name, not an e-mail address: the sender's SMTP address stands in for it when the item
+// carries one.
+std::string OrganizerAddress(const TNEFStruct& message, const variableLength& searchKey)
+{
+    std::string_view key = ValueText(&searchKey);
+    const std::size_t colon = key.find(':');
+    const std::string_view type = colon == std::string_view::npos ? std::string_view() : key.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        key.remove_prefix(colon + 1);
+    }
+    if (type == "EX" || type == "ex") {
+        for (const std::uint32_t id : { 0x5D01u, 0x5D02u, 0x39FEu }) {
+            // PR_SENDER_SMTP_ADDRESS, PR_SENT_REPRESENTING_SMTP_ADDRESS, PR_SMTP_ADDRESS
+            if (const TextProperty smtp = FindTextProperty(message, id); IsTextFilled(smtp)) {
+                return TextOf(message, smtp);
+            }
+        }
+    }
+    return DecodeMessageText(key, MessageCodePage(message));
+}
+
 void WriteOrganizerLine(const TNEFStruct& message, std::FILE* file)
 {
     const variableLength* searchKey = FindProperty(message, PT_BINARY, 0x0C1D); // PR_SENDER_SEARCH_KEY
     if (searchKey == nullptr) {
         return;
     }
-    // The key is "TYPE:address"; the address type and its colon are dropped.
-    std::string_view address = ValueText(searchKey);
-    if (const std::size_t colon = address.find(':'); colon != std::string_view::npos) {
-        address.remove_prefix(colon + 1);
-    }
-    WriteText(file, "ORGANIZER;CN=\"");
-    WriteTextWithoutControls(file, address);
-    WriteText(file, "\":MAILTO:");
-    WriteTextWithoutControls(file, address);
-    WriteText(file, "\n");
+    const std::string address = TextWithoutControls(OrganizerAddress(message, *searchKey));
+    WriteCalendarLine(file, "ORGANIZER;CN=" + QuotedParameter(address), "MAILTO:" + address);
 }
 
-void WriteAttendeeLines(std::FILE* file, const variableLength* list, std::string_view role)
+// Whether an attendee list holds more than its terminating zero.
+bool HoldsEntries(const TNEFStruct& message, const TextProperty& list)
 {
-    if (list == nullptr || list->size <= 1) {
+    return list && (list.unicode ? !TextOf(message, list).empty() : list.value->size > 1);
+}
+
+void WriteAttendeeLines(
+    const TNEFStruct& message, std::FILE* file, const TextProperty& list, std::string_view role)
+{
+    if (!HoldsEntries(message, list)) {
         return;
     }
-    for (const std::string& entry : SplitAttendeeList(*list)) {
-        WriteText(file, "ATTENDEE;PARTSTAT=NEEDS-ACTION;");
-        WriteText(file, role);
-        WriteText(file, "CN=\"");
-        WriteTextWithoutControls(file, entry);
-        WriteText(file, "\":MAILTO:");
-        WriteTextWithoutControls(file, entry);
-        WriteText(file, "\n");
+    for (const std::string& entry : SplitAttendeeList(TextOf(message, list))) {
+        std::string head = "ATTENDEE;PARTSTAT=NEEDS-ACTION;";
+        head += role;
+        head += "CN=" + QuotedParameter(entry);
+        WriteCalendarLine(file, head, "MAILTO:" + TextWithoutControls(entry));
     }
 }
 
@@ -93,20 +111,18 @@ void WriteAttendees(const TNEFStruct& message, std::FILE* file)
 {
     constexpr std::string_view kRequired = "ROLE=REQ-PARTICIPANT;RSVP=TRUE;";
     constexpr std::string_view kOptional = "ROLE=OPT-PARTICIPANT;RSVP=TRUE;";
-    if (const variableLength* required = FindUserProperty(message, PT_STRING8, 0x823B)) {
-        WriteAttendeeLines(file, required, kRequired);
-        WriteAttendeeLines(file, FindUserProperty(message, PT_STRING8, 0x823C), kOptional);
+    if (const TextProperty required = FindUserTextProperty(message, 0x823B)) {
+        WriteAttendeeLines(message, file, required, kRequired);
+        WriteAttendeeLines(message, file, FindUserTextProperty(message, 0x823C), kOptional);
     } else {
-        WriteAttendeeLines(file, FindUserProperty(message, PT_STRING8, 0x8238), kRequired);
+        WriteAttendeeLines(message, file, FindUserTextProperty(message, 0x8238), kRequired);
     }
 }
 
 void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 {
-    if (const variableLength* topic = FindProperty(message, PT_STRING8, mapi_tags::kPrConversationTopic)) {
-        WriteText(file, "SUMMARY:");
-        WriteEscapedText(file, *topic);
-        WriteText(file, "\n");
+    if (const TextProperty topic = FindTextProperty(message, mapi_tags::kPrConversationTopic)) {
+        WriteCalendarLine(file, "SUMMARY", EscapedText(WholeTextOf(message, topic)));
     }
 }
 
@@ -117,17 +133,20 @@ void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
     if (!rtf.data) {
         return;
     }
-    WriteText(file, "DESCRIPTION:");
     const variableLength text { rtf.data.get(), rtf.size };
-    WriteRtfAsEscapedText(file, text);
+    // Bytes outside ASCII in the RTF's own text are of the stream's code page.
+    WriteCalendarLine(
+        file, "DESCRIPTION", DecodeMessageText(RtfAsEscapedText(text), MessageCodePage(message)));
 }
 
 void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
 {
-    if (const variableLength* location = FindUserPropertyOr(message, PT_STRING8, 0x0002, 0x8208)) {
-        WriteText(file, "LOCATION: ");
-        WriteTextOnOneLine(file, ValueText(location));
-        WriteText(file, "\n");
+    TextProperty location = FindUserTextProperty(message, 0x0002);
+    if (!location) {
+        location = FindUserTextProperty(message, 0x8208);
+    }
+    if (location) {
+        WriteCalendarLine(file, "LOCATION", " " + TextOnOneLine(TextOf(message, location)));
     }
 }
 
