@@ -11,8 +11,10 @@
 
 #include "mapitags.h"
 #include "message.h"
+#include "messageclass.h"
 #include "naming.h"
 #include "producedfile.h"
+#include "proptext.h"
 #include "rtfbody.h"
 #include "summaryscope.h"
 #include "textcodec.h"
@@ -31,7 +33,7 @@ int g_bodyCounter = 0;
 void WriteBody(TNEFStruct& message)
 {
     const RtfText rtf = DecompressRtfBody(MAPIFindProperty(
-        &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPrRtfCompressed)));
+        &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)));
     if (!rtf.data) {
         return;
     }
@@ -69,18 +71,17 @@ void ProcessTnefMessage(TNEFStruct& message, int depth)
     }
     MessageSummaryScope summary(message, depth);
     const std::string_view messageClass = MessageClass(message);
-    bool eventWritten = false;
-    if (messageClass == "IPM.Contact") {
+    const ItemKind kind = ConvertedKind(messageClass);
+    if (kind == ItemKind::Contact) {
         WriteVCard(message);
-    } else if (messageClass == "IPM.Task") {
+    } else if (kind == ItemKind::Task) {
         WriteVTodo(message);
-    } else if (messageClass == "IPM.Appointment") {
+    } else if (kind == ItemKind::Appointment) {
         WriteVEvent(message);
-        eventWritten = true;
     }
 
-    variableLength* meeting = MAPIFindUserProp(&message.MapiProperties, PROP_TAG(PT_STRING8, 0x0024));
-    if (!eventWritten && IsValuePresent(meeting) && ValueText(meeting) == "IPM.Appointment") {
+    const TextProperty meeting = FindUserTextProperty(message, mapi_tags::kPidLidAppointmentMessageClass);
+    if (kind != ItemKind::Appointment && meeting && NamesAppointment(ValueText(meeting.value))) {
         WriteVEvent(message);
     }
 

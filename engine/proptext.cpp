@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "filetime.h"
+#include "mapitags.h"
 #include "textcodec.h"
 
 namespace {
@@ -408,7 +409,7 @@ std::vector<std::string> SplitAttendeeList(std::string_view text)
 
 void WriteClassLine(const TNEFStruct& message, std::FILE* file)
 {
-    const auto flag = ReadU32(ValueBytes(FindUserProperty(message, PT_BOOLEAN, 0x8506)));
+    const auto flag = ReadU32(ValueBytes(FindUserProperty(message, PT_BOOLEAN, mapi_tags::kPidLidPrivate)));
     if (!flag) {
         return;
     }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace mapi_tags;
+
 // The first choice of a named property, or the fallback when the first is absent.
 const variableLength* FindUserPropertyOr(
     const TNEFStruct& message, std::uint32_t type, std::uint32_t first, std::uint32_t fallback)
@@ -35,7 +37,8 @@ void WriteMethodLine(const TNEFStruct& message, std::FILE* file)
 void WriteUidLine(const TNEFStruct& message, std::FILE* file)
 {
     // The global object id (MS-OXOCAL PidLidGlobalObjectId, else PidLidCleanGlobalObjectId).
-    const variableLength* uid = FindUserPropertyOr(message, PT_BINARY, 0x0003, 0x0023);
+    const variableLength* uid
+        = FindUserPropertyOr(message, PT_BINARY, kPidLidGlobalObjectId, kPidLidCleanGlobalObjectId);
     if (uid == nullptr) {
         return;
     }
@@ -48,7 +51,7 @@ void WriteUidLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteSequenceLine(const TNEFStruct& message, std::FILE* file)
 {
-    const auto sequence = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, 0x8201)));
+    const auto sequence = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, kPidLidAppointmentSequence)));
     if (!sequence) {
         return;
     }
@@ -67,8 +70,8 @@ std::string OrganizerAddress(const TNEFStruct& message, const variableLength& se
         key.remove_prefix(colon + 1);
     }
     if (type == "EX" || type == "ex") {
-        for (const std::uint32_t id : { 0x5D01u, 0x5D02u, 0x39FEu }) {
-            // PR_SENDER_SMTP_ADDRESS, PR_SENT_REPRESENTING_SMTP_ADDRESS, PR_SMTP_ADDRESS
+        for (const std::uint16_t id :
+            { kPidTagSenderSmtpAddress, kPidTagSentRepresentingSmtpAddress, kPidTagSmtpAddress }) {
             if (const TextProperty smtp = FindTextProperty(message, id); IsTextFilled(smtp)) {
                 return TextOf(message, smtp);
             }
@@ -79,7 +82,7 @@ std::string OrganizerAddress(const TNEFStruct& message, const variableLength& se
 
 void WriteOrganizerLine(const TNEFStruct& message, std::FILE* file)
 {
-    const variableLength* searchKey = FindProperty(message, PT_BINARY, 0x0C1D); // PR_SENDER_SEARCH_KEY
+    const variableLength* searchKey = FindProperty(message, PT_BINARY, kPidTagSenderSearchKey);
     if (searchKey == nullptr) {
         return;
     }
@@ -111,17 +114,18 @@ void WriteAttendees(const TNEFStruct& message, std::FILE* file)
 {
     constexpr std::string_view kRequired = "ROLE=REQ-PARTICIPANT;RSVP=TRUE;";
     constexpr std::string_view kOptional = "ROLE=OPT-PARTICIPANT;RSVP=TRUE;";
-    if (const TextProperty required = FindUserTextProperty(message, 0x823B)) {
+    if (const TextProperty required = FindUserTextProperty(message, kPidLidToAttendeesString)) {
         WriteAttendeeLines(message, file, required, kRequired);
-        WriteAttendeeLines(message, file, FindUserTextProperty(message, 0x823C), kOptional);
+        WriteAttendeeLines(message, file, FindUserTextProperty(message, kPidLidCcAttendeesString), kOptional);
     } else {
-        WriteAttendeeLines(message, file, FindUserTextProperty(message, 0x8238), kRequired);
+        WriteAttendeeLines(
+            message, file, FindUserTextProperty(message, kPidLidAllAttendeesString), kRequired);
     }
 }
 
 void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 {
-    if (const TextProperty topic = FindTextProperty(message, mapi_tags::kPrConversationTopic)) {
+    if (const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic)) {
         WriteCalendarLine(file, "SUMMARY", EscapedText(WholeTextOf(message, topic)));
     }
 }
@@ -129,7 +133,7 @@ void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
 {
     const RtfText rtf = DecompressRtfBody(
-        const_cast<variableLength*>(FindProperty(message, PT_BINARY, mapi_tags::kPrRtfCompressed)));
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)));
     if (!rtf.data) {
         return;
     }
@@ -141,9 +145,9 @@ void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
 {
-    TextProperty location = FindUserTextProperty(message, 0x0002);
+    TextProperty location = FindUserTextProperty(message, kPidLidWhere);
     if (!location) {
-        location = FindUserTextProperty(message, 0x8208);
+        location = FindUserTextProperty(message, kPidLidLocation);
     }
     if (location) {
         WriteCalendarLine(file, "LOCATION", " " + TextOnOneLine(TextOf(message, location)));
@@ -152,7 +156,7 @@ void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteRecurrenceLine(const TNEFStruct& message, std::FILE* file)
 {
-    const ByteSpan pattern = ValueBytes(FindUserProperty(message, PT_BINARY, 0x8216));
+    const ByteSpan pattern = ValueBytes(FindUserProperty(message, PT_BINARY, kPidLidAppointmentRecur));
     if (!pattern.empty()) {
         WriteRecurrenceRule(file, pattern.data(), static_cast<int>(pattern.size()), message);
     }
@@ -172,9 +176,12 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
     WriteSummaryLine(message, file);
     WriteDescriptionLine(message, file);
     WriteLocationLine(message, file);
-    WriteDateTimeLine(file, "DTSTART:", FindUserPropertyOr(message, PT_SYSTIME, 0x820D, 0x8516));
-    WriteDateTimeLine(file, "DTEND:", FindUserPropertyOr(message, PT_SYSTIME, 0x820E, 0x8517));
-    WriteDateTimeLine(file, "CREATED:", FindUserProperty(message, PT_SYSTIME, 0x8202));
+    WriteDateTimeLine(file, "DTSTART:",
+        FindUserPropertyOr(message, PT_SYSTIME, kPidLidAppointmentStartWhole, kPidLidCommonStart));
+    WriteDateTimeLine(file,
+        "DTEND:", FindUserPropertyOr(message, PT_SYSTIME, kPidLidAppointmentEndWhole, kPidLidCommonEnd));
+    WriteDateTimeLine(
+        file, "CREATED:", FindUserProperty(message, PT_SYSTIME, kPidLidAppointmentSequenceTime));
     WriteClassLine(message, file);
     WriteRecurrenceLine(message, file);
     WriteText(file, "END:VEVENT\n");

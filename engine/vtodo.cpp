@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr std::uint32_t kConversationTopic = mapi_tags::kPrConversationTopic;
+using namespace mapi_tags;
 
 void WriteAttendeeLines(const TNEFStruct& message, std::FILE* file)
 {
-    if (!FindTextProperty(message, 0x0E04)) { // PR_DISPLAY_TO
+    if (!FindTextProperty(message, kPidTagDisplayTo)) {
         return;
     }
-    const TextProperty list = FindUserTextProperty(message, 0x811F);
+    const TextProperty list = FindUserTextProperty(message, kPidLidTaskOwner);
     if (!list || list.value->size <= 1) {
         return;
     }
@@ -53,16 +53,15 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
         WriteCalendarLine(
             file, "UID", TextWithoutControls(DecodeMessageText(messageId, MessageCodePage(message))));
     }
-    if (const TextProperty organizer = FindUserTextProperty(message, 0x8122)) {
+    if (const TextProperty organizer = FindUserTextProperty(message, kPidLidTaskLastUser)) {
         WriteCalendarLine(file, "ORGANIZER", TextWithoutControls(TextOf(message, organizer)));
     }
     WriteAttendeeLines(message, file);
-    WriteTextAttributeLine(message, file, "SUMMARY", mapi_tags::kPrSubject, message.subject);
-    WriteTextAttributeLine(message, file, "DESCRIPTION", 0x1000, message.body); // PR_BODY
-    WriteDateTimeLine(file, "DTSTAMP:", FindProperty(message, PT_SYSTIME, 0x3007)); // PR_CREATION_TIME
-    WriteDateTimeLine(file, "DUE:", FindUserProperty(message, PT_SYSTIME, 0x8517));
-    WriteDateTimeLine(
-        file, "LAST-MODIFIED:", FindProperty(message, PT_SYSTIME, 0x3008)); // PR_LAST_MODIFICATION_TIME
+    WriteTextAttributeLine(message, file, "SUMMARY", kPidTagSubject, message.subject);
+    WriteTextAttributeLine(message, file, "DESCRIPTION", kPidTagBody, message.body);
+    WriteDateTimeLine(file, "DTSTAMP:", FindProperty(message, PT_SYSTIME, kPidTagCreationTime));
+    WriteDateTimeLine(file, "DUE:", FindUserProperty(message, PT_SYSTIME, kPidLidCommonEnd));
+    WriteDateTimeLine(file, "LAST-MODIFIED:", FindProperty(message, PT_SYSTIME, kPidTagLastModificationTime));
     WriteClassLine(message, file);
     WriteText(file, "END:VTODO\n");
     WriteText(file, "END:VCALENDAR\n");
@@ -72,7 +71,7 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
 
 void WriteVTodo(TNEFStruct& message)
 {
-    const TextProperty topic = FindTextProperty(message, kConversationTopic);
+    const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic);
     if (!topic) {
         return;
     }
