@@ -2,6 +2,7 @@
 #include "summarytext.h"
 
 #include "filetime.h"
+#include "mapitags.h"
 #include "proptext.h"
 #include "textcodec.h"
 
@@ -103,7 +104,7 @@ std::optional<std::string> FindSmtpAddress(
             return address;
         }
     }
-    std::optional<std::string> address = FindSummaryText(message, 0x39FE); // PR_SMTP_ADDRESS
+    std::optional<std::string> address = FindSummaryText(message, mapi_tags::kPidTagSmtpAddress);
     return address && !address->empty() ? address : std::nullopt;
 }
 

@@ -69,7 +69,7 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
 
 } // namespace
 
-void WriteVTodo(TNEFStruct& message)
+void WriteVTodo(ConversionRun& run, TNEFStruct& message)
 {
     const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic);
     if (!topic) {
@@ -77,5 +77,5 @@ void WriteVTodo(TNEFStruct& message)
     }
     std::string name = TextOf(message, topic);
     name.erase(name.find_last_not_of(' ') + 1);
-    WriteConvertedFile(name, ".vcs", [&message](std::FILE* file) { WriteTask(message, file); });
+    WriteConvertedFile(run, name, ".vcs", [&message](std::FILE* file) { WriteTask(message, file); });
 }
