@@ -157,14 +157,6 @@ void WriteQuotedPrintableLine(std::FILE* file, std::string_view head, std::strin
     WriteText(file, "\n");
 }
 
-ByteSpan ValueBytes(const variableLength* value)
-{
-    if (value == nullptr || value == MAPI_UNDEFINED || value->data == nullptr || value->size <= 0) {
-        return {};
-    }
-    return { value->data, static_cast<std::size_t>(value->size) };
-}
-
 const variableLength* FindProperty(const TNEFStruct& message, std::uint32_t type, std::uint32_t id)
 {
     return PresentOrNull(MAPIFindProperty(PropertyList(message), PROP_TAG(type, id)));

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "bytes.h"
+#include "textcodec.h"
 #include "ytnef.h"
-
-// The bytes of a value that can be read: empty for an absent value, for a size of 0 or below, and
-// for a value whose data libytnef left null.
-ByteSpan ValueBytes(const variableLength* value);
 
 // Ordinary and named property lookups on the message's property list. Null when the property is
 // not there or libytnef left its data null although its size is above 0; a value of size 0 is
