@@ -109,21 +109,20 @@ void CLoadWorker::Run()
         file.sentName = SafeSentName(QString::fromUtf8(made.sentName), file.name);
         file.message = made.message;
         file.size = made.size;
-        const QString suffix = QFileInfo(file.name).suffix().toLower();
+        const QString suffix = QFileInfo(file.name).completeSuffix().toLower();
         auto known = suffix.isEmpty() ? typesBySuffix.end() : typesBySuffix.find(suffix);
         if (known != typesBySuffix.end()) {
             file.mimeType = known->name;
             file.typeText = known->comment;
         } else {
-            QMimeType type = mimeTypes.mimeTypeForFile(file.path, QMimeDatabase::MatchExtension);
-            // An extension no type claims, or none at all: the content decides, for this file only.
-            const bool byName = !type.isDefault();
-            if (!byName) {
-                type = mimeTypes.mimeTypeForFile(file.path);
-            }
+            // By the extension, as file managers list, the same for every file that has it; only a
+            // file without one is read.
+            const QMimeType type = suffix.isEmpty()
+                ? mimeTypes.mimeTypeForFile(file.path)
+                : mimeTypes.mimeTypeForFile(QLatin1String("x.") + suffix, QMimeDatabase::MatchExtension);
             file.mimeType = type.name();
             file.typeText = type.comment().isEmpty() ? type.name() : type.comment();
-            if (byName) {
+            if (!suffix.isEmpty()) {
                 typesBySuffix.insert(suffix, { file.mimeType, file.typeText });
             }
         }

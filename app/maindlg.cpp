@@ -63,7 +63,7 @@ public:
 constexpr int kProgressDelayMs = 500;
 
 // Rows added to the list in one turn of the event loop: a long list fills without holding it up.
-constexpr int kRowsPerTurn = 500;
+constexpr int kRowsPerTurn = 1000;
 
 // Listed files looked at (changed?) and removed in one turn of the event loop; for more, a worker
 // does it.
@@ -551,9 +551,12 @@ void CMainDlg::FitListToRows()
         return;
     }
     int rows = m_listFiles->topLevelItemCount();
+    // Only message rows have rows under them; asking a file row whether it is expanded costs a lookup.
     for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = m_listFiles->topLevelItem(i);
-        rows += row->isExpanded() ? row->childCount() : 0;
+        if (row->type() == CFileListItem::kMessageType && row->isExpanded()) {
+            rows += row->childCount();
+        }
     }
     const int rowHeight = std::max(1, m_listFiles->sizeHintForRow(0));
     const int chrome = m_listFiles->header()->sizeHint().height() + 2 * m_listFiles->frameWidth() + 2;

@@ -30,8 +30,8 @@ struct Run {
     int rows;
 };
 
-// Loads into the same window each time, so that from the second run on the clean-up of the previous
-// load is measured too.
+// Loads `file` into the window; its time runs until the load returned and the rows were laid out and
+// painted once. The longest turn counts the turns after that too.
 Run LoadOnce(CMainDlg& dialog, const QString& file)
 {
     QElapsedTimer sinceTick;
@@ -45,7 +45,9 @@ Run LoadOnce(CMainDlg& dialog, const QString& file)
     tick.start(kTickMs);
     dialog.m_strFileName = file;
     dialog.LoadTnefFile();
-    // The rows are laid out and painted in the turns that follow.
+    // The rows are laid out and painted in the turn that follows.
+    QCoreApplication::processEvents();
+    const qint64 loadMs = total.elapsed();
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500) {
@@ -53,7 +55,7 @@ Run LoadOnce(CMainDlg& dialog, const QString& file)
     }
     tick.stop();
     const int rows = dialog.findChild<QTreeWidget*>(QStringLiteral("listFiles"))->topLevelItemCount();
-    return { total.elapsed() - 500, longest, rows };
+    return { loadMs, longest, rows };
 }
 
 // The command line writing the same stream's files into a fresh folder; -1 when it failed.
@@ -113,15 +115,27 @@ int main(int argc, char** argv)
             }
             command.push_back(ms);
         }
+        // The time against the command line's: a fresh window, as the command line writes into a fresh
+        // folder (the window's removal of its files is not timed).
+        Run fresh {};
+        {
+            CMainDlg first;
+            first.show();
+            QCoreApplication::processEvents();
+            fresh = LoadOnce(first, file);
+        }
+        // The same window each time: from the second run on the clean-up of the previous load is in
+        // the longest turn too.
         const Run run = LoadOnce(dialog, file);
-        std::printf("run %d: %d rows, load %lld ms, longest turn %lld ms", i + 1, run.rows,
-            static_cast<long long>(run.totalMs), static_cast<long long>(run.longestTurnMs));
+        std::printf("run %d: %d rows, load %lld ms (after a load: %lld ms), longest turn %lld ms", i + 1,
+            fresh.rows, static_cast<long long>(fresh.totalMs), static_cast<long long>(run.totalMs),
+            static_cast<long long>(std::max(fresh.longestTurnMs, run.longestTurnMs)));
         if (!command.empty()) {
             std::printf(", tarnwick-extract %lld ms", static_cast<long long>(command.back()));
         }
         std::printf("\n");
-        worst = std::max(worst, run.longestTurnMs);
-        window.push_back(run.totalMs);
+        worst = std::max({ worst, run.longestTurnMs, fresh.longestTurnMs });
+        window.push_back(fresh.totalMs);
     }
     bool met = worst < kTargetTurnMs;
     std::printf("longest turn %lld ms (target < %lld ms): %s\n", static_cast<long long>(worst),

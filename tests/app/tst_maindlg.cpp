@@ -8,6 +8,7 @@
 #include "mimewriter.h"
 #include "printdialog.h"
 #include "producedfile.h"
+#include "sentname.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
@@ -1610,6 +1611,15 @@ private slots:
         dialog.OnSaveAll();
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
         QDir(folder).removeRecursively();
+    }
+
+    // A name longer than a file name may be keeps its extension and whole characters.
+    void longSentNameFitsAFileName()
+    {
+        const QString name = SafeSentName(QString(200, QChar(0x0416)) + ".docx", "fallback");
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(name.endsWith(".docx"));
+        QCOMPARE(name.left(name.size() - 5), QString(name.size() - 5, QChar(0x0416)));
     }
 
     void naturalOrder_data()
