@@ -136,7 +136,12 @@ CMainDlg::CMainDlg(QWidget* parent)
     connect(m_ui->printButton, &QPushButton::clicked, this, &CMainDlg::OnPrint);
     connect(m_ui->aboutButton, &QPushButton::clicked, this, &CMainDlg::OnAboutButton);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CMainDlg::reject);
-    connect(m_listFiles, &QTreeWidget::itemDoubleClicked, this, &CMainDlg::OnDblclkFileList);
+    // A double click on a message's row opens or closes it; only a file's row opens a file.
+    connect(m_listFiles, &QTreeWidget::itemDoubleClicked, this, [this](const QTreeWidgetItem* item) {
+        if (item->type() == CFileListItem::kFileType) {
+            OnDblclkFileList();
+        }
+    });
     connect(m_listFiles, &QWidget::customContextMenuRequested, this, &CMainDlg::OnRclickFileList);
     // The end of the session, by the session manager or by a signal, takes the clean-up along.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainDlg::ClearOutputFiles);

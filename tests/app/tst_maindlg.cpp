@@ -1603,6 +1603,14 @@ private slots:
         QCOMPARE(Column(dialog, 0), QStringList({ "Report", "Kittens" }));
         QCOMPARE(children(0), QStringList({ "Отчёт_10.txt", "Отчёт_2.txt", "Отчёт_1.txt" }));
 
+        // A double click on a message's row opens no file, not even the selected one.
+        RecordingOpener opener;
+        SelectRow(dialog, "kitten 2.jpg");
+        const QRect messageRow = list->visualItemRect(list->topLevelItem(0));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, messageRow.center());
+        QVERIFY(opener.opened.isEmpty());
+        list->topLevelItem(0)->setExpanded(true);
+
         // Save all takes every file, not the message rows.
         const QString folder = m_env.Temp() + "/grouped";
         QDir().mkpath(folder);

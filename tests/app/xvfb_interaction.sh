@@ -41,7 +41,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     status=0
     fail() { echo "FAILED: $*"; status=1; }
     folders() { find "$TMPDIR" -maxdepth 1 -name "tarnwick*" | wc -l; }
-    main_window() { xdotool search --sync --onlyvisible --name "^Tarnwick - " | head -n 1; }
+    main_window() { xdotool search --sync --onlyvisible --name "Tarnwick - Read" | head -n 1; }
     progress_window() {
         xdotool search --onlyvisible --name "" getwindowname %@ 2>/dev/null | grep -qx "Tarnwick"
     }
