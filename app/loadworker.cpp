@@ -41,7 +41,10 @@ CLoadWorker::~CLoadWorker()
 
 void CLoadWorker::Start()
 {
-    m_thread.reset(QThread::create([this] { Run(); }));
+    m_thread.reset(QThread::create([this] {
+        Run();
+        m_finished.store(true, std::memory_order_release);
+    }));
     connect(m_thread.get(), &QThread::finished, this, &CLoadWorker::Finished, Qt::QueuedConnection);
     m_thread->start();
 }
@@ -62,6 +65,7 @@ void CLoadWorker::Wait()
 {
     if (m_thread) {
         m_thread->wait();
+        m_finished.load(std::memory_order_acquire);
     }
 }
 
