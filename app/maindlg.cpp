@@ -688,6 +688,12 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
     // as its OK command, clean-up included.
     QWidget* focus = focusWidget();
     if (focus != nullptr && (focus == m_listFiles || m_listFiles->isAncestorOf(focus))) {
+        // On a message's row, Enter opens or closes it, as a double click does.
+        if (QTreeWidgetItem* current = m_listFiles->currentItem();
+            current != nullptr && current->type() == CFileListItem::kMessageType) {
+            current->setExpanded(!current->isExpanded());
+            return;
+        }
         OnOpenFile();
         return;
     }
