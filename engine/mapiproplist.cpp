@@ -147,7 +147,7 @@ void FreeProperty(MAPIProperty& property)
 }
 
 // Reads the values of one property; false when the list is damaged here.
-bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
+bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property, ReadBudget* budget)
 {
     const std::uint16_t base = type & ~mapi_tags::kMvFlag;
     const bool variable = IsVariableSize(base);
@@ -169,6 +169,9 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
     }
     // Every value takes at least its size field or its fixed size: a larger count cannot be real.
     if (count > cursor.Remaining() / (variable ? 4 : fixedSize)) {
+        return false;
+    }
+    if (budget && !budget->Take(std::uint64_t { count } * ReadBudget::kPerValue)) {
         return false;
     }
     property.data = static_cast<variableLength*>(std::calloc(count, sizeof(variableLength)));
@@ -201,8 +204,11 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
 }
 
 // Reads one property; false (with `property` freed) when the list is damaged here.
-bool ReadProperty(Cursor& cursor, MAPIProperty& property)
+bool ReadProperty(Cursor& cursor, MAPIProperty& property, ReadBudget* budget)
 {
+    if (budget && !budget->Take(ReadBudget::kPerProperty)) {
+        return false;
+    }
     std::uint16_t type = 0;
     std::uint16_t id = 0;
     if (!cursor.U16(type) || !cursor.U16(id)) {
@@ -242,7 +248,7 @@ bool ReadProperty(Cursor& cursor, MAPIProperty& property)
             return false;
         }
     }
-    if (!ReadValues(cursor, type, property)) {
+    if (!ReadValues(cursor, type, property, budget)) {
         FreeProperty(property);
         return false;
     }
@@ -278,7 +284,7 @@ variableLength ConvertUnicodeValue(ByteSpan utf16)
     return value;
 }
 
-void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props)
+void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props, ReadBudget* budget)
 {
     Cursor cursor(bytes);
     std::uint32_t declared = 0;
@@ -290,7 +296,7 @@ void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props)
     std::vector<MAPIProperty> read;
     while (read.size() < declared && cursor.Remaining() >= 8) {
         MAPIProperty property {};
-        if (!ReadProperty(cursor, property)) {
+        if (!ReadProperty(cursor, property, budget)) {
             break;
         }
         if (property.count == 0) {
