@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "mapitags.h"
 
@@ -292,9 +291,9 @@ void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props, ReadBudget* budget)
         return;
     }
     // The declared count only bounds the loop; storage grows with what is really there, and every
-    // property takes at least eight bytes.
-    std::vector<MAPIProperty> read;
-    while (read.size() < declared && cursor.Remaining() >= 8) {
+    // property takes at least eight bytes. It grows in place: large blocks are remapped, not copied.
+    std::size_t capacity = 0;
+    while (props.count < declared && cursor.Remaining() >= 8) {
         MAPIProperty property {};
         if (!ReadProperty(cursor, property, budget)) {
             break;
@@ -303,20 +302,19 @@ void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props, ReadBudget* budget)
             FreeProperty(property);
             continue;
         }
-        read.push_back(property);
-    }
-    if (read.empty()) {
-        return;
-    }
-    props.properties = static_cast<MAPIProperty*>(std::calloc(read.size(), sizeof(MAPIProperty)));
-    if (!props.properties) {
-        for (MAPIProperty& property : read) {
-            FreeProperty(property);
+        if (props.count == capacity) {
+            const std::size_t grown = capacity == 0 ? 16 : capacity * 2;
+            auto* larger
+                = static_cast<MAPIProperty*>(std::realloc(props.properties, grown * sizeof(MAPIProperty)));
+            if (!larger) {
+                FreeProperty(property);
+                break;
+            }
+            props.properties = larger;
+            capacity = grown;
         }
-        return;
+        props.properties[props.count++] = property;
     }
-    std::memcpy(props.properties, read.data(), read.size() * sizeof(MAPIProperty));
-    props.count = static_cast<DWORD>(read.size());
 }
 
 void FreeOwnMapiProps(MAPIProps& props)

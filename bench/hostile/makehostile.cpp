@@ -70,6 +70,26 @@ ByteVector TinyProperties(std::size_t count)
     return stream;
 }
 
+// `attachments` attachments, each with a property list of `count` PT_I2 properties: small enough
+// lists and few enough attachments for libytnef to read the stream.
+ByteVector TinyPropertiesPerAttachment(int attachments, std::size_t count)
+{
+    ByteVector list;
+    AppendU32(list, static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        AppendU16(list, kPtI2);
+        AppendU16(list, static_cast<std::uint16_t>(0x3000 + i % 0x1000));
+        AppendU32(list, 1);
+    }
+    ByteVector stream = Start();
+    Append(stream, kLevelMessage, kAttMessageClass, Bytes(std::string_view("IPM.Note\0", 9)));
+    for (int i = 0; i < attachments; ++i) {
+        Append(stream, kLevelAttachment, kAttAttachRenddata, ByteVector(14, 0));
+        Append(stream, kLevelAttachment, kAttAttachment, list);
+    }
+    return stream;
+}
+
 // `count` attachment records of length 0.
 ByteVector EmptyAttachments(std::size_t count)
 {
@@ -142,7 +162,7 @@ int main(int argc, char** argv)
     if (argc != 3) {
         std::fprintf(stderr,
             "usage: make-hostile-tnef KIND FILE\n"
-            "KIND: nest31 props2 emptyatt mv4 task270 names32k\n");
+            "KIND: nest31 props2 libprops emptyatt mv4 task270 names32k\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -152,6 +172,8 @@ int main(int argc, char** argv)
         bytes = Nested(31, 20 * kMiB);
     } else if (kind == "props2") {
         bytes = TinyProperties(32 * kMiB / 8);
+    } else if (kind == "libprops") {
+        bytes = TinyPropertiesPerAttachment(250, 8000);
     } else if (kind == "emptyatt") {
         bytes = EmptyAttachments(44 * kMiB / 11);
     } else if (kind == "mv4") {

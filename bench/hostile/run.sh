@@ -25,7 +25,7 @@ mkdir -p "$data"
 
 printf '%-10s %9s %10s %10s %8s %7s  %s\n' input "in MB" "peak MB" "limit MB" "time s" status result
 failed=0
-for kind in nest31 props2 emptyatt mv4 task270 names32k; do
+for kind in nest31 props2 libprops emptyatt mv4 task270 names32k; do
     file="$data/$kind.tnef"
     if [ ! -f "$file" ] || [ "$generate" -nt "$file" ]; then
         "$generate" "$kind" "$file"
