@@ -32,6 +32,7 @@ enum ResStringId : int {
     IDS_SAVE_SELECTED_TITLE = 137,
     IDS_EDITED_TITLE = 138,
     IDS_CANCEL_LOAD = 139,
+    IDS_LEFT_OUT = 140,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -63,9 +64,11 @@ inline constexpr ResString kStringTable[] = {
         "These files were changed after they were opened from the message:\n\n%1\n\n"
         "Save them before they are removed?" },
     { IDS_OPEN_FILTER_MORE,
-        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages (*.eml)|*.eml||\n" },
+        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages "
+        "(*.eml)|*.eml||\n" },
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_CANCEL_LOAD, "Cancel" },
+    { IDS_LEFT_OUT, "Parts of this file were left out:\n\n%1" },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

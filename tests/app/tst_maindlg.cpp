@@ -569,6 +569,26 @@ private slots:
         QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
+    void saysWhatTheLoadLeftOut()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting([](ConversionRun& run, const char*) {
+            WriteFakeFiles({ { "kept.txt", 1, "x" } }, run);
+            run.AddWarning("The body of message 0 (300000000 bytes) is left out.");
+            return InputResult {};
+        });
+        dialog.m_strFileName = "fake.dat";
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(ShowAndSettle(dialog));
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].text,
+            QString(
+                "Parts of this file were left out:\n\nThe body of message 0 (300000000 bytes) is left out."));
+        QCOMPARE(Column(dialog, 0), QStringList({ "kept.txt" }));
+    }
+
     void makesPrivateFolderWhereNamesHaveRoom()
     {
         // Paths are cut at 259 bytes: a temporary area leaving fewer than 100 bytes for names under
