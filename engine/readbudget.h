@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct ReadBudget {
-    // About twice what 32,000 attachments with a dozen properties each take.
+    // Room for some 32,000 attachments of a dozen properties each, far beyond real mail.
     static constexpr std::uint64_t kBytes = 64u * 1024 * 1024;
     // What a reader allocates per item besides the value's bytes (allocator overhead included).
     static constexpr std::uint64_t kPerProperty = 80;
