@@ -1196,6 +1196,9 @@ private slots:
         QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
         QTRY_COMPARE(menus, QStringList({ "rightMenu" }));
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        // The closed menu hands the activation back in its own time on a busy machine.
+        dialog.activateWindow();
+        QTRY_VERIFY(dialog.isActiveWindow());
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Menu);
