@@ -156,8 +156,9 @@ int main(int argc, char** argv)
     const int status = ConvertTnefOrMailFile(options.file.c_str(), options.listOnly ? 0 : 1, folder.c_str());
     if (status == kInputNoTnefPart || status == kInputRefused) {
         std::fprintf(stderr, "tarnwick-extract: %s: %s\n", options.file.c_str(),
-            status == kInputNoTnefPart ? "the e-mail has no TNEF (winmail.dat) attachment"
-                                       : "refused: the e-mail has too many parts or parts nested too deeply");
+            status == kInputNoTnefPart
+                ? "the e-mail has no TNEF (winmail.dat) attachment"
+                : "refused: the e-mail has too many parts, parts nested too deeply or too many header lines");
         return kExitCannotOpen;
     }
     if (status != kInputConverted) {

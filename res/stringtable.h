@@ -52,8 +52,8 @@ inline constexpr ResString kStringTable[] = {
     { IDS_WRITE_FAILED_MORE, "... and %1 more." },
     { IDS_NO_TNEF_PART, "This e-mail has no winmail.dat (TNEF) attachment." },
     { IDS_MAIL_REFUSED,
-        "This e-mail has too many parts, or parts nested too deeply, to be read safely. Nothing was "
-        "opened." },
+        "This e-mail has too many parts, parts nested too deeply, or too many header lines to be read "
+        "safely. Nothing was opened." },
     { IDS_SAVE_FAILED, "Cannot save \"%1\":\n%2" },
     { IDS_SAVE_ALL_DONE, "%1 of %2 files saved in \"%3\"." },
     { IDS_SAVE_ALL_NOT_SAVED, "Not saved:\n%1" },
