@@ -3,6 +3,8 @@
 #include "messageview.h"
 
 #include "htmlbody.h"
+#include "layoutbreaks.h"
+#include "pacedlayout.h"
 #include "rtfreader.h"
 #include "summary.h"
 
@@ -255,12 +257,15 @@ void ShowMessages(QTextDocument& document)
 {
     if (g_messageSummaries.empty()) {
         ShowBodyFiles(document);
-        return;
+    } else {
+        MessageViewBuilder builder(document);
+        for (const MessageSummary& message : g_messageSummaries) {
+            builder.AddMessage(message);
+        }
     }
-    MessageViewBuilder builder(document);
-    for (const MessageSummary& message : g_messageSummaries) {
-        builder.AddMessage(message);
-    }
+    // Whatever the bodies hold, the view lays them out in linear time and in short turns.
+    rtf::AddLayoutBreaks(document);
+    PaceLayout(document);
 }
 
 QString TopMessageSubject()

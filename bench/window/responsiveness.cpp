@@ -1,13 +1,17 @@
 // Responsiveness benchmark: loads a stream into the real main window and records the longest gap
 // between two turns of the event loop, from the start of the load (the clean-up of the previous one
-// included) until the rows have been laid out and painted. Target: every turn under 100 ms. Runs
-// with a throw-away HOME and TMPDIR.
+// included) until the rows and the body have been laid out and painted. Target: every turn under
+// 100 ms. Runs with a throw-away HOME and TMPDIR.
 // Usage: window_responsiveness FILE.tnef [RUNS]
 #include "maindlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -42,11 +46,20 @@ Run LoadOnce(CMainDlg& dialog, const QString& file)
     tick.start(kTickMs);
     dialog.m_strFileName = file;
     dialog.LoadTnefFile();
-    // The rows are laid out and painted in the turns that follow.
+    // The rows and the body are laid out and painted in the turns that follow.
+    const QTextDocument* body = dialog.findChild<QTextEdit*>(QStringLiteral("richBody"))->document();
+    const auto bodyLaidOut = [body] {
+        const QTextLayout* layout = body->lastBlock().layout();
+        return layout != nullptr && layout->lineCount() > 0;
+    };
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 500) {
+    qint64 laidOut = -1;
+    while (laidOut < 0 || settle.elapsed() < laidOut + 500) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (laidOut < 0 && bodyLaidOut()) {
+            laidOut = settle.elapsed();
+        }
     }
     tick.stop();
     const int rows = dialog.findChild<QTreeWidget*>(QStringLiteral("listFiles"))->topLevelItemCount();
