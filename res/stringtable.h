@@ -32,6 +32,8 @@ enum ResStringId : int {
     IDS_SAVE_SELECTED_TITLE = 137,
     IDS_EDITED_TITLE = 138,
     IDS_CANCEL_LOAD = 139,
+    IDS_LINK_MISMATCH = 150,
+    IDS_LINK_TOO_LONG = 151,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -67,5 +69,7 @@ inline constexpr ResString kStringTable[] = {
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_CANCEL_LOAD, "Cancel" },
+    { IDS_LINK_MISMATCH, "This link shows \"%1\" but opens:\n\n%2\n\nOpen it anyway?" },
+    { IDS_LINK_TOO_LONG, "This link is %1 bytes long, too long to be opened safely." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };
