@@ -10,8 +10,11 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-bench"
 runs=${1:-3}
 
+# Configured each time, so that targets added since the folder was made are known.
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF >/dev/null
+else
+    cmake "$build" >/dev/null
 fi
 cmake --build "$build" --target window_responsiveness make-bench-tnef make-long-body-tnef tarnwick \
     --parallel 2 >/dev/null
