@@ -1,12 +1,11 @@
 // Builds the --json report from the run's summaries and output-file list.
 #include "jsonreport.h"
 
-#include "mailinput.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "summary.h"
+#include "conversionrun.h"
 
 namespace {
 
@@ -18,6 +17,10 @@ json TimeValue(const std::optional<MessageTime>& time)
         return nullptr;
     }
     char text[40];
+    if (time->dateOnly) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", time->year, time->month, time->day);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s", time->year, time->month, time->day,
         time->hour, time->minute, time->second, time->utc ? "Z" : "");
     return text;
@@ -57,9 +60,25 @@ const char* BodyFormName(BodyForm form)
     }
 }
 
+// The response of a meeting response: "accepted", "tentative" or "declined", who, and the comment.
+json ResponseValue(const MeetingSummary& meeting)
+{
+    std::string status = meeting.response;
+    for (char& c : status) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return json {
+        { "status", status },
+        { "by",
+            { { "name", TextOrNull(meeting.responderName) },
+                { "address", TextOrNull(meeting.responderAddress) } } },
+        { "comment", TextOrNull(meeting.comment) },
+    };
+}
+
 json MeetingValue(const MeetingSummary& meeting)
 {
-    return json {
+    json value {
         { "start", TimeValue(meeting.start) },
         { "end", TimeValue(meeting.end) },
         { "location", TextOrNull(meeting.location) },
@@ -68,11 +87,16 @@ json MeetingValue(const MeetingSummary& meeting)
         { "optional", meeting.optional },
         { "recurrence", TextOrNull(meeting.recurrence) },
     };
+    if (!meeting.response.empty()) {
+        value["response"] = ResponseValue(meeting);
+    }
+    return value;
 }
 
 json TaskValue(const TaskSummary& task)
 {
     return json {
+        { "start", TimeValue(task.start) },
         { "due", TimeValue(task.due) },
         { "status", TextOrNull(task.status) },
         { "percent_complete", task.percentComplete ? json(*task.percentComplete) : json(nullptr) },
@@ -92,6 +116,19 @@ json ContactValue(const ContactSummary& contact)
     };
 }
 
+// The sender: a name and an e-mail address; an address that is none (an Exchange directory name)
+// under its own key, with its type.
+json FromValue(const MessageSummary& summary)
+{
+    json from { { "name", TextOrNull(summary.senderName) },
+        { "address", TextOrNull(summary.senderAddress) } };
+    if (!summary.senderDirectoryAddress.empty()) {
+        from["directory_address"]
+            = { { "type", summary.senderAddressType }, { "address", summary.senderDirectoryAddress } };
+    }
+    return from;
+}
+
 json MessageValue(std::size_t index, const MessageSummary& summary)
 {
     json message {
@@ -100,9 +137,7 @@ json MessageValue(std::size_t index, const MessageSummary& summary)
         { "parent", summary.parent < 0 ? json(nullptr) : json(summary.parent) },
         { "class", TextOrNull(summary.messageClass) },
         { "subject", summary.subject },
-        { "from",
-            { { "name", TextOrNull(summary.senderName) },
-                { "address", TextOrNull(summary.senderAddress) } } },
+        { "from", FromValue(summary) },
         { "to", TextOrNull(summary.to) },
         { "cc", TextOrNull(summary.cc) },
         { "sent", TimeValue(summary.sent) },
@@ -126,31 +161,30 @@ json MessageValue(std::size_t index, const MessageSummary& summary)
 
 } // namespace
 
-std::string MakeJsonReport()
+std::string MakeJsonReport(const ConversionRun& run)
 {
     json messages = json::array();
-    for (std::size_t i = 0; i < g_messageSummaries.size(); ++i) {
-        messages.push_back(MessageValue(i, g_messageSummaries[i]));
+    for (std::size_t i = 0; i < run.Summaries().size(); ++i) {
+        messages.push_back(MessageValue(i, run.Summaries()[i]));
     }
+    // Files of an e-mail's parts name their part; the others of such an input have none.
+    const std::vector<ProducedFile>& produced = run.Files();
+    const bool fromEmail = std::any_of(
+        produced.begin(), produced.end(), [](const ProducedFile& file) { return !file.part.empty(); });
     json files = json::array();
-    const std::vector<int> owners = OutputFileMessages();
-    const std::vector<std::string> parts = OutputFileParts();
-    std::size_t i = 0;
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next, ++i) {
-        const int owner = i < owners.size() ? owners[i] : -1;
+    for (auto file = produced.rbegin(); file != produced.rend(); ++file) {
         files.push_back({
-            { "kind", entry->kind == kBodyFile ? "body" : "file" },
-            { "size", entry->size },
-            { "path", entry->path },
-            { "message", owner < 0 ? json(nullptr) : json(owner) },
+            { "kind", file->kind == ProducedKind::Body ? "body" : "file" },
+            { "size", file->size },
+            { "path", file->path },
+            { "message", file->message < 0 ? json(nullptr) : json(file->message) },
         });
-        if (!parts.empty()) {
-            // Input was an e-mail: the part the file came from.
-            files.back()["part"] = i < parts.size() && !parts[i].empty() ? json(parts[i]) : json(nullptr);
+        if (fromEmail) {
+            files.back()["part"] = file->part.empty() ? json(nullptr) : json(file->part);
         }
     }
     json failures = json::array();
-    for (const OutputFailure& failure : g_outputFailures) {
+    for (const OutputFailure& failure : run.Failures()) {
         failures.push_back({ { "path", failure.path }, { "reason", failure.reason } });
     }
     const json report { { "messages", messages }, { "files", files }, { "failures", failures } };

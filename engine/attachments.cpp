@@ -4,11 +4,10 @@
 #include <string_view>
 
 #include "bytes.h"
-#include "convert.h"
+#include "conversionrun.h"
 #include "mapitags.h"
 #include "message.h"
 #include "naming.h"
-#include "outputfiles.h"
 #include "producedfile.h"
 #include "summaryscope.h"
 #include "textcodec.h"
@@ -18,8 +17,8 @@ namespace {
 
 using namespace mapi_tags;
 
-constexpr std::uint32_t kTagDataObject = Tag(kPtObject, kPrAttachDataObj);
-constexpr std::uint32_t kTagDataBinary = Tag(kPtBinary, kPrAttachDataObj);
+constexpr std::uint32_t kTagDataObject = Tag(kPtObject, kPidTagAttachDataObject);
+constexpr std::uint32_t kTagDataBinary = Tag(kPtBinary, kPidTagAttachDataObject);
 constexpr int kObjectIdentifierSize = 16; // an embedded object's data starts with its IID
 
 struct Payload {
@@ -76,13 +75,13 @@ bool FindNameProperty(Attachment& attachment, std::uint32_t id, int codePage, st
 std::string AttachmentName(Attachment& attachment, int position, int codePage)
 {
     std::string name;
-    if (!FindNameProperty(attachment, kPrAttachLongFilename, codePage, name)
-        && !FindNameProperty(attachment, kPrDisplayName, codePage, name) && attachment.Title.data) {
+    if (!FindNameProperty(attachment, kPidTagAttachLongFilename, codePage, name)
+        && !FindNameProperty(attachment, kPidTagDisplayName, codePage, name) && attachment.Title.data) {
         name = DecodeMessageText(ValueText(&attachment.Title), codePage);
     }
     if (name.empty() || name == "." || name == "..") {
         std::string extension;
-        FindNameProperty(attachment, kPrAttachExtension, codePage, extension);
+        FindNameProperty(attachment, kPidTagAttachExtension, codePage, extension);
         name = "attachment" + std::to_string(position) + extension;
     }
     return name;
@@ -90,48 +89,51 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
 
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
 // handled as one (and so is not written as a file).
-bool ProcessNestedStream(const Payload& payload, int depth)
+bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
 {
     const auto signature = ReadU32(ByteSpan(payload.data, payload.size));
     if (depth >= kMaxNestingDepth || !signature || TNEFCheckForSignature(*signature) != 0) {
         return false;
     }
-    TnefRecord nested = TnefRecord::DecodeMemory(ByteSpan(payload.data, payload.size));
+    const DecodeOptions options { run.Settings().stop,
+        run.Settings().compareReaders ? &run.Comparison() : nullptr };
+    TnefRecord nested = TnefRecord::DecodeMemory(ByteSpan(payload.data, payload.size), options);
     if (nested.Result() == -1) {
         return false;
     }
-    ProcessTnefMessage(nested.Get(), depth + 1);
+    ProcessTnefMessage(run, nested.Get(), depth + 1);
     return true;
 }
 
 } // namespace
 
-void ProcessAttachments(TNEFStruct& message, int depth)
+void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
 {
     const int codePage = MessageCodePage(message);
     int position = 0;
-    for (Attachment* attachment = message.starting_attach.next; attachment && !g_cancelRun;
+    for (Attachment* attachment = message.starting_attach.next; attachment && !run.StopRequested();
          attachment = attachment->next) {
         ++position;
         Payload payload;
         if (!ChoosePayload(*attachment, payload)) {
             continue;
         }
-        if (ProcessNestedStream(payload, depth)) {
+        if (ProcessNestedStream(run, payload, depth)) {
             continue;
         }
-        const std::string path = MakeOutputPath(AttachmentName(*attachment, position, codePage));
+        std::string sentName = AttachmentName(*attachment, position, codePage);
+        const std::string path = MakeOutputPath(run, sentName);
         if (path.empty()) {
             continue;
         }
-        const auto size = static_cast<std::uint32_t>(payload.size);
-        if (g_writeSwitch != 1) {
-            RegisterOutputFile(path.c_str(), size, kListedFile);
-        } else if (!WriteProducedFile(path,
+        const std::uint64_t size = payload.size;
+        if (!run.Settings().writeFiles) {
+            run.Register(path, size, ProducedKind::Listed, std::move(sentName));
+        } else if (!WriteProducedFile(run, path,
                        std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
-                       kListedFile)) {
+                       ProducedKind::Listed, std::move(sentName))) {
             continue;
         }
-        NoteAttachedFile(*attachment, path);
+        NoteAttachedFile(run, *attachment, path);
     }
 }

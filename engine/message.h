@@ -3,16 +3,17 @@
 
 #include <string_view>
 
-#include "ytnef.h"
+#include "conversionrun.h"
+#include "libytnef.h"
 
 // Nested TNEF streams are followed down to this depth (the outer message is depth 0); deeper ones
 // are written as plain attached files, so a crafted file cannot exhaust the stack.
 constexpr int kMaxNestingDepth = 32;
 
-void ProcessTnefMessage(TNEFStruct& message, int depth = 0);
+void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth = 0);
 
 // The message's class, up to its first zero byte and never past the field.
 std::string_view MessageClass(const TNEFStruct& message);
 
 // Writes or decodes every attachment of the message (defined in attachments.cpp).
-void ProcessAttachments(TNEFStruct& message, int depth);
+void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth);

@@ -1,5 +1,4 @@
 // What each message of a conversion run says about itself: who, when, what, and its best body.
-// Gathered during the walk of the run, beside the output-file list, and released with it.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +6,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "outputfiles.h"
 
 // A point in time as the message gives it. File times are UTC; the old date attributes carry no
 // zone and are kept as written.
@@ -20,6 +17,9 @@ struct MessageTime {
     int minute = 0;
     int second = 0;
     bool utc = false;
+    // A calendar date with no time of day (a task's start and due dates, MS-OXOTASK 2.2.2.2.4-5):
+    // shown as that date in every time zone.
+    bool dateOnly = false;
     bool operator==(const MessageTime&) const = default;
 };
 
@@ -47,9 +47,16 @@ struct MeetingSummary {
     std::vector<std::string> required;
     std::vector<std::string> optional;
     std::string recurrence; // readable, such as "every 2 weeks on Monday and Thursday, 10 times"
+    // For a meeting response: "Accepted", "Tentative" or "Declined", who responded (name and SMTP
+    // address as for the sender), and the responder's comment (the response's text body, on one line).
+    std::string response;
+    std::string responderName;
+    std::string responderAddress;
+    std::string comment;
 };
 
 struct TaskSummary {
+    std::optional<MessageTime> start; // dates (dateOnly)
     std::optional<MessageTime> due;
     std::string status; // "not started", "in progress", "complete", "waiting on someone else", "deferred"
     std::optional<int> percentComplete; // 0-100
@@ -73,7 +80,11 @@ struct MessageSummary {
     std::string messageClass;
     std::string subject;
     std::string senderName;
-    std::string senderAddress;
+    std::string senderAddress; // an e-mail address, never an Exchange directory name
+    // The sender's address when it is not an e-mail address and no SMTP address stands in for it: its
+    // type (such as "EX") and the address itself (an X.500 distinguished name for EX).
+    std::string senderAddressType;
+    std::string senderDirectoryAddress;
     std::string to;
     std::string cc;
     std::optional<MessageTime> sent;
@@ -89,19 +100,3 @@ struct MessageSummary {
 
 // Every text of a summary but the body holds at most this many bytes of UTF-8, its ellipsis included.
 constexpr std::size_t kMaxSummaryText = 4096;
-
-// The messages of the last run in the order of its walk: depth first, each before those it carries.
-extern std::vector<MessageSummary> g_messageSummaries;
-
-// The index in g_messageSummaries of the message each output file came from, in the order of
-// g_outputFiles (newest first); -1 for a file registered outside the walk.
-std::vector<int> OutputFileMessages();
-
-// Writes each message's body that has no file yet (HTML, plain text, or the RTF of a class that
-// gets no body file) into the run's output folder as "<subject><n>.html", ".txt" or ".rtf", n being
-// the message's index, registers it as a body file and records its path in the summary. HTML is
-// written as UTF-8 with a byte order mark, which browsers prefer to the charset the HTML names.
-void WriteExtraBodyFiles();
-
-// Releases the summaries (ReleaseOutputFiles does this too).
-void ReleaseMessageSummaries();

@@ -6,6 +6,8 @@
 #include "bytes.h"
 #include "itemsummary.h"
 #include "mapitags.h"
+#include "message.h"
+#include "messageclass.h"
 #include "proptext.h"
 #include "rtfbody.h"
 #include "summary.h"
@@ -13,22 +15,9 @@
 #include "summarytext.h"
 #include "textcodec.h"
 
-namespace {
+using namespace mapi_tags;
 
-constexpr std::uint32_t kImportance = 0x0017; // PR_IMPORTANCE
-constexpr std::uint32_t kClientSubmitTime = 0x0039; // PR_CLIENT_SUBMIT_TIME
-constexpr std::uint32_t kSentRepresentingName = 0x0042; // PR_SENT_REPRESENTING_NAME
-constexpr std::uint32_t kSentRepresentingAddress = 0x0065; // PR_SENT_REPRESENTING_EMAIL_ADDRESS
-constexpr std::uint32_t kSenderName = 0x0C1A; // PR_SENDER_NAME
-constexpr std::uint32_t kSenderAddress = 0x0C1F; // PR_SENDER_EMAIL_ADDRESS
-constexpr std::uint32_t kDisplayCc = 0x0E03; // PR_DISPLAY_CC
-constexpr std::uint32_t kDisplayTo = 0x0E04; // PR_DISPLAY_TO
-constexpr std::uint32_t kDeliveryTime = 0x0E06; // PR_MESSAGE_DELIVERY_TIME
-constexpr std::uint32_t kBody = 0x1000; // PR_BODY
-constexpr std::uint32_t kHtml = 0x1013; // PR_HTML (PT_BINARY), PR_BODY_HTML (PT_STRING8)
-constexpr std::uint32_t kInternetCodePage = 0x3FDE; // PR_INTERNET_CPID
-constexpr std::uint32_t kAttachContentId = 0x3712; // PR_ATTACH_CONTENT_ID
-constexpr std::uint32_t kMeetingClass = 0x0024; // named: the class of the item a meeting message is about
+namespace {
 
 // The HTML's own charset is looked for this far into it.
 constexpr std::size_t kCharsetSearchBytes = 4096;
@@ -36,20 +25,6 @@ constexpr std::size_t kCharsetSearchBytes = 4096;
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return LowerAscii(x) == LowerAscii(y);
-    });
-}
-
-// Whether the class is `base` or one of its derived classes ("base.something").
-bool IsClassOf(std::string_view messageClass, std::string_view base)
-{
-    return EqualsIgnoringAsciiCase(messageClass.substr(0, base.size()), base)
-        && (messageClass.size() == base.size() || messageClass[base.size()] == '.');
 }
 
 // "Display name <address>" parts of the attFrom triple (MS-OXTNEF 2.1.3.3.8): a 2-byte id, 2-byte
@@ -74,26 +49,32 @@ void ReadFromTriple(const TNEFStruct& message, std::string& name, std::string& a
     address = textOf(afterName.first(std::min(addressSize, afterName.size())));
 }
 
-// Drops an address type such as "SMTP:" in front of an address.
-std::string WithoutAddressType(std::string address)
+// Splits an address type such as "SMTP:" or "EX:" off the front of an address.
+std::string TakeAddressType(std::string& address)
 {
     const std::size_t colon = address.find(':');
     if (colon != std::string::npos && colon > 0 && colon <= 8
         && std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon),
             [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
+        std::string type = address.substr(0, colon);
         address.erase(0, colon + 1);
+        return type;
     }
-    return address;
+    return {};
 }
 
 void GatherSender(const TNEFStruct& message, MessageSummary& summary)
 {
     // The one the message was sent for, else the one who sent it, each name with its own address.
-    std::optional<std::string> name = FindSummaryText(message, kSentRepresentingName);
-    std::optional<std::string> address = FindSummaryText(message, kSentRepresentingAddress);
+    std::optional<std::string> name = FindSummaryText(message, kPidTagSentRepresentingName);
+    std::optional<std::string> address = FindSummaryText(message, kPidTagSentRepresentingEmailAddress);
+    std::optional<std::string> type = FindSummaryText(message, kPidTagSentRepresentingAddressType);
+    std::uint32_t smtpId = kPidTagSentRepresentingSmtpAddress;
     if (!name && !address) {
-        name = FindSummaryText(message, kSenderName);
-        address = FindSummaryText(message, kSenderAddress);
+        name = FindSummaryText(message, kPidTagSenderName);
+        address = FindSummaryText(message, kPidTagSenderEmailAddress);
+        type = FindSummaryText(message, kPidTagSenderAddressType);
+        smtpId = kPidTagSenderSmtpAddress;
     }
     if (name || address) {
         summary.senderName = name.value_or(std::string());
@@ -101,12 +82,24 @@ void GatherSender(const TNEFStruct& message, MessageSummary& summary)
     } else {
         ReadFromTriple(message, summary.senderName, summary.senderAddress);
     }
-    summary.senderAddress = WithoutAddressType(summary.senderAddress);
+    std::string prefix = TakeAddressType(summary.senderAddress);
+    const std::string addressType = type && !type->empty() ? *type : prefix;
+    if (summary.senderAddress.empty() || !IsDirectoryAddress(addressType, summary.senderAddress)) {
+        return;
+    }
+    // An Exchange directory name is no e-mail address: the SMTP address stands in, else none is shown.
+    if (std::optional<std::string> smtp = FindSmtpAddress(message, { smtpId })) {
+        summary.senderAddress = std::move(*smtp);
+        return;
+    }
+    summary.senderAddressType = addressType.empty() ? "EX" : addressType;
+    summary.senderDirectoryAddress = std::move(summary.senderAddress);
+    summary.senderAddress.clear();
 }
 
 Importance ReadImportance(const TNEFStruct& message)
 {
-    const auto value = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kImportance)));
+    const auto value = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kPidTagImportance)));
     if (!value) {
         return Importance::Unknown;
     }
@@ -174,20 +167,20 @@ int HtmlCharsetCodePage(std::string_view html)
 
 bool FindHtmlBody(const TNEFStruct& message, std::string& html)
 {
-    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kHtml)) {
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kPidTagHtml)) {
         html = SanitizeUtf8(ValueText(wide));
         return !html.empty();
     }
-    const variableLength* bytes = FindProperty(message, PT_BINARY, kHtml);
+    const variableLength* bytes = FindProperty(message, PT_BINARY, kPidTagHtml);
     if (bytes == nullptr) {
-        bytes = FindProperty(message, PT_STRING8, kHtml);
+        bytes = FindProperty(message, PT_STRING8, kPidTagHtml);
     }
     const std::string_view raw = ValueText(bytes);
     if (raw.empty()) {
         return false;
     }
     int codePage = 0;
-    if (const auto internet = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kInternetCodePage)))) {
+    if (const auto internet = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kPidTagInternetCodepage)))) {
         codePage = static_cast<int>(*internet & 0x7FFFFFFF);
     }
     if (codePage == 0) {
@@ -199,7 +192,7 @@ bool FindHtmlBody(const TNEFStruct& message, std::string& html)
 
 bool FindTextBody(const TNEFStruct& message, std::string& text)
 {
-    if (std::optional<std::string> body = FindWholeText(message, kBody); body && !body->empty()) {
+    if (std::optional<std::string> body = FindWholeText(message, kPidTagBody); body && !body->empty()) {
         text = std::move(*body);
         return true;
     }
@@ -228,10 +221,10 @@ std::string_view SubjectBytes(const variableLength* value)
 // The subject: PR_SUBJECT, else the subject attribute.
 std::string SubjectText(const TNEFStruct& message)
 {
-    if (const variableLength* wide = FindProperty(message, PT_UNICODE, mapi_tags::kPrSubject)) {
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kPidTagSubject)) {
         return MakeSummaryText(SanitizeUtf8(SubjectBytes(wide)));
     }
-    if (const variableLength* narrow = FindProperty(message, PT_STRING8, mapi_tags::kPrSubject)) {
+    if (const variableLength* narrow = FindProperty(message, PT_STRING8, kPidTagSubject)) {
         return MakeSummaryText(DecodeMessageText(SubjectBytes(narrow), MessageCodePage(message)));
     }
     if (message.subject.data) {
@@ -240,67 +233,80 @@ std::string SubjectText(const TNEFStruct& message)
     return {};
 }
 
-MessageSummary Summarize(const TNEFStruct& message, int depth)
+MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
 {
     MessageSummary summary;
     summary.depth = depth;
-    summary.parent = OpenMessageIndex();
+    summary.parent = parent;
     const std::string_view messageClass = MessageClass(message);
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
     summary.subject = SubjectText(message);
     GatherSender(message, summary);
-    summary.to = FindSummaryText(message, kDisplayTo).value_or(std::string());
-    summary.cc = FindSummaryText(message, kDisplayCc).value_or(std::string());
-    summary.sent = FindFileTime(message, kClientSubmitTime);
+    summary.to = FindSummaryText(message, kPidTagDisplayTo).value_or(std::string());
+    summary.cc = FindSummaryText(message, kPidTagDisplayCc).value_or(std::string());
+    summary.sent = FindFileTime(message, kPidTagClientSubmitTime);
     if (!summary.sent) {
         summary.sent = AttributeTime(message.dateSent);
     }
-    summary.received = FindFileTime(message, kDeliveryTime);
+    summary.received = FindFileTime(message, kPidTagMessageDeliveryTime);
     if (!summary.received) {
         summary.received = AttributeTime(message.dateReceived);
     }
     summary.importance = ReadImportance(message);
 
-    const variableLength* meetingClass = FindUserProperty(message, PT_STRING8, kMeetingClass);
-    if (IsClassOf(messageClass, "IPM.Appointment") || IsClassOf(messageClass, "IPM.Schedule.Meeting")
-        || (meetingClass && ValueText(meetingClass) == "IPM.Appointment")) {
+    const std::string meetingClass
+        = FindSummaryText(message, kPidLidAppointmentMessageClass, true).value_or(std::string());
+    switch (SummaryKind(messageClass, meetingClass)) {
+    case ItemKind::Appointment:
         summary.meeting = SummarizeMeeting(message);
-    } else if (IsClassOf(messageClass, "IPM.Task") || IsClassOf(messageClass, "IPM.TaskRequest")) {
+        if (const MeetingResponse response = ResponseOfClass(messageClass);
+            response != MeetingResponse::None) {
+            AddMeetingResponse(
+                message, response, summary.senderName, summary.senderAddress, *summary.meeting);
+        }
+        break;
+    case ItemKind::Task:
         summary.task = SummarizeTask(message);
-    } else if (IsClassOf(messageClass, "IPM.Contact")) {
+        break;
+    case ItemKind::Contact:
         summary.contact = SummarizeContact(message);
+        break;
+    case ItemKind::Other:
+        break;
     }
     return summary;
 }
 
 } // namespace
 
-MessageSummaryScope::MessageSummaryScope(const TNEFStruct& message, int depth)
-    : m_index(g_messageSummaries.size())
-    , m_headAtStart(g_outputFiles)
+MessageSummaryScope::MessageSummaryScope(ConversionRun& run, const TNEFStruct& message, int depth)
+    : m_run(run)
+    , m_index(run.Summaries().size())
+    , m_filesAtStart(run.Files().size())
 {
-    g_messageSummaries.push_back(Summarize(message, depth));
-    BeginMessage(static_cast<int>(m_index));
+    run.Summaries().push_back(Summarize(message, depth, run.OpenMessage()));
+    run.BeginMessage(static_cast<int>(m_index));
 }
 
 MessageSummaryScope::~MessageSummaryScope()
 {
-    EndMessage();
+    m_run.EndMessage();
 }
 
 void MessageSummaryScope::TakeBody(const TNEFStruct& message)
 {
-    MessageBody& body = g_messageSummaries[m_index].body;
+    MessageBody& body = m_run.Summaries()[m_index].body;
     // Only this message's own files were registered since it began: its converted files and body.
-    for (const OutputFileEntry* entry = g_outputFiles; entry && entry != m_headAtStart; entry = entry->next) {
-        if (entry->kind == kBodyFile) {
+    const std::vector<ProducedFile>& files = m_run.Files();
+    for (std::size_t i = m_filesAtStart; i < files.size(); ++i) {
+        if (files[i].kind == ProducedKind::Body) {
             body.form = BodyForm::RtfFile;
-            body.file = entry->path;
+            body.file = files[i].path;
             return;
         }
     }
     const RtfText rtf = DecompressRtfBody(
-        const_cast<variableLength*>(FindProperty(message, PT_BINARY, mapi_tags::kPrRtfCompressed)));
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)));
     if (rtf.data && rtf.size > 0) {
         body.form = BodyForm::Rtf;
         body.text.assign(reinterpret_cast<const char*>(rtf.data.get()), static_cast<std::size_t>(rtf.size));
@@ -309,23 +315,24 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
     } else if (FindTextBody(message, body.text)) {
         body.form = BodyForm::Text;
     }
-    if (body.form != BodyForm::None && !ReserveBodyBytes(body.text.size())) {
+    if (body.form != BodyForm::None && !m_run.ReserveBodyBytes(body.text.size())) {
         body = MessageBody { BodyForm::None, {}, {} };
     }
 }
 
-void NoteAttachedFile(Attachment& attachment, const std::string& path)
+void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path)
 {
-    const int owner = OpenMessageIndex();
+    const int owner = run.OpenMessage();
     if (owner < 0) {
         return;
     }
     std::string id;
-    if (variableLength* wide = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, kAttachContentId));
+    if (variableLength* wide
+        = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, kPidTagAttachContentId));
         IsValuePresent(wide)) {
         id = SanitizeUtf8(ValueText(wide));
     } else if (variableLength* narrow
-               = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, kAttachContentId));
+               = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, kPidTagAttachContentId));
                IsValuePresent(narrow)) {
         id = std::string(ValueText(narrow));
     }
@@ -333,6 +340,6 @@ void NoteAttachedFile(Attachment& attachment, const std::string& path)
         id = id.substr(1, id.size() - 2);
     }
     if (!id.empty() && id.size() <= kMaxSummaryText) {
-        g_messageSummaries[static_cast<std::size_t>(owner)].contentFiles.emplace(id, path);
+        run.Summaries()[static_cast<std::size_t>(owner)].contentFiles.emplace(id, path);
     }
 }

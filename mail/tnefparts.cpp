@@ -215,7 +215,12 @@ MailScan FindTnefParts(const char* path)
         return scan;
     }
     FileDescriptor file(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
-    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (file.get() < 0 || fstat(file.get(), &info) != 0) {
+        scan.error = path != nullptr ? errno : ENOENT;
+        return scan;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        scan.error = EISDIR;
         return scan;
     }
     std::array<char, 1024> head {};
@@ -238,6 +243,7 @@ MailScan FindTnefParts(const char* path)
     }
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
         scan.result = MailScanResult::CannotOpen;
+        scan.error = errno;
         return scan;
     }
 
@@ -246,6 +252,7 @@ MailScan FindTnefParts(const char* path)
     const int streamFd = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
     if (streamFd < 0) {
         scan.result = MailScanResult::CannotOpen;
+        scan.error = errno;
         return scan;
     }
     GPtr<GMimeStream> stream(g_mime_stream_fs_new(streamFd));

@@ -27,6 +27,7 @@ enum class MailScanResult {
 
 struct MailScan {
     MailScanResult result = MailScanResult::CannotOpen;
+    int error = 0; // errno when the file could not be opened or read
     std::vector<TnefPart> parts; // in the order the message holds them
 };
 

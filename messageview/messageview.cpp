@@ -2,11 +2,11 @@
 // as markup), bodies through the RTF reader or the sealed HTML document, attached messages framed.
 #include "messageview.h"
 
+#include "conversionrun.h"
 #include "htmlbody.h"
 #include "layoutbreaks.h"
 #include "pacedlayout.h"
 #include "rtfreader.h"
-#include "summary.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -39,6 +39,10 @@ QString TimeText(const MessageTime& time)
     if (!date.isValid() || !clock.isValid()) {
         return {};
     }
+    // A date (a task's start or due date) is the same day in every time zone.
+    if (time.dateOnly) {
+        return QLocale().toString(date, QLocale::LongFormat);
+    }
     // File times are UTC and shown in the user's time; the old date attributes as written.
     const QDateTime moment
         = time.utc ? QDateTime(date, clock, Qt::UTC).toLocalTime() : QDateTime(date, clock);
@@ -58,19 +62,20 @@ QString JoinTexts(const std::vector<std::string>& texts)
 
 // An RTF body file from the private folder; one that was listed but could not be written is passed
 // over.
-void AppendRtfFile(const QString& path, QTextCursor& cursor)
+void AppendRtfFile(const QString& path, QTextCursor& cursor, const ViewColors& colors)
 {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray rtf = file.readAll();
-        ReadRtfInto(QByteArrayView(rtf), cursor);
+        ReadRtfInto(QByteArrayView(rtf), cursor, colors);
     }
 }
 
 class MessageViewBuilder {
 public:
-    explicit MessageViewBuilder(QTextDocument& document)
+    MessageViewBuilder(QTextDocument& document, const ViewColors& colors)
         : m_cursor(&document)
+        , m_colors(colors)
     {
         m_cursor.movePosition(QTextCursor::End);
         m_frames.push_back(document.rootFrame());
@@ -149,6 +154,17 @@ private:
         }
         if (message.meeting) {
             const MeetingSummary& meeting = *message.meeting;
+            if (!meeting.response.empty()) {
+                QString who = Text(meeting.responderName);
+                if (!meeting.responderAddress.empty()) {
+                    const QString address = Text(meeting.responderAddress);
+                    who = who.isEmpty() ? address : who + QLatin1String(" <") + address + QLatin1Char('>');
+                }
+                AddLine(QStringLiteral("Response"),
+                    who.isEmpty() ? Text(meeting.response)
+                                  : QStringLiteral("%1 by %2").arg(Text(meeting.response), who));
+                AddLine(QStringLiteral("Comment"), Text(meeting.comment));
+            }
             AddLine(QStringLiteral("Start"), meeting.start ? TimeText(*meeting.start) : QString());
             AddLine(QStringLiteral("End"), meeting.end ? TimeText(*meeting.end) : QString());
             AddLine(QStringLiteral("Location"), Text(meeting.location));
@@ -159,6 +175,7 @@ private:
         }
         if (message.task) {
             const TaskSummary& task = *message.task;
+            AddLine(QStringLiteral("Start"), task.start ? TimeText(*task.start) : QString());
             AddLine(QStringLiteral("Due"), task.due ? TimeText(*task.due) : QString());
             AddLine(QStringLiteral("Status"), Text(task.status));
             AddLine(QStringLiteral("Complete"),
@@ -188,10 +205,11 @@ private:
         const MessageBody& body = message.body;
         switch (body.form) {
         case BodyForm::RtfFile:
-            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor);
+            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor, m_colors);
             break;
         case BodyForm::Rtf:
-            ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor);
+            ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor,
+                m_colors);
             break;
         case BodyForm::Html: {
             const std::map<std::string, std::string>& files = message.contentFiles;
@@ -232,34 +250,31 @@ private:
     }
 
     QTextCursor m_cursor;
+    ViewColors m_colors;
     std::vector<QTextFrame*> m_frames; // the frame of each open message, the top one the root
 };
 
 // Without summaries (a stand-in conversion run), the RTF body files alone, oldest first.
-void ShowBodyFiles(QTextDocument& document)
+void ShowBodyFiles(QTextDocument& document, const ConversionRun& run, const ViewColors& colors)
 {
-    std::vector<const OutputFileEntry*> bodies;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (entry->kind == kBodyFile) {
-            bodies.push_back(entry);
-        }
-    }
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
-    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
-        AppendRtfFile(QFile::decodeName((*it)->path), cursor);
+    for (const ProducedFile& file : run.Files()) {
+        if (file.kind == ProducedKind::Body) {
+            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(file.path)), cursor, colors);
+        }
     }
 }
 
 } // namespace
 
-void ShowMessages(QTextDocument& document)
+void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewColors& colors)
 {
-    if (g_messageSummaries.empty()) {
-        ShowBodyFiles(document);
+    if (run.Summaries().empty()) {
+        ShowBodyFiles(document, run, colors);
     } else {
-        MessageViewBuilder builder(document);
-        for (const MessageSummary& message : g_messageSummaries) {
+        MessageViewBuilder builder(document, colors);
+        for (const MessageSummary& message : run.Summaries()) {
             builder.AddMessage(message);
         }
     }
@@ -268,7 +283,7 @@ void ShowMessages(QTextDocument& document)
     PaceLayout(document);
 }
 
-QString TopMessageSubject()
+QString TopMessageSubject(const ConversionRun& run)
 {
-    return g_messageSummaries.empty() ? QString() : Text(g_messageSummaries.front().subject);
+    return run.Summaries().empty() ? QString() : Text(run.Summaries().front().subject);
 }
