@@ -45,7 +45,9 @@ import glob, os, signal, subprocess, sys, tempfile, time
 program, stream = sys.argv[1:3]
 worst = 0.0
 for delay in (0.0, 0.5, 1.0, 2.0, 4.0):
-    with tempfile.TemporaryDirectory() as root:
+    # The program's association refreshes the desktop's caches in the background; what they leave
+    # behind is not the program's to wait for.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as root:
         env = dict(os.environ, HOME=root, TMPDIR=root)
         env.setdefault("QT_QPA_PLATFORM", "offscreen" if "DISPLAY" not in env else "xcb")
         process = subprocess.Popen([program, stream], env=env, stderr=subprocess.DEVNULL)
