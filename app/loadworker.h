@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -22,7 +23,7 @@ struct ConversionOutcome {
     // What the engine produced, whatever the result: its files are the load's to remove. Null only
     // when the outcome was taken already.
     std::unique_ptr<ConversionRun> run;
-    std::vector<ListedFile> files; // in the list's default order (FileNameLess), bodies left out
+    std::vector<ListedFile> files; // in message order, then by name (NaturalNameLess); no bodies
     std::unique_ptr<QTextDocument>
         body; // the messages one after another, in the thread of the worker's owner
     QStringList failures; // "name: reason" for each file the run could not write
@@ -69,5 +70,8 @@ private:
     ConversionOutcome m_outcome;
     std::unique_ptr<QThread> m_thread;
     QThread* m_home;
+    // Set by the worker as its last step and read after waiting for it: the hand-over of the outcome
+    // in terms the C++ memory model (and ThreadSanitizer) can see, whatever QThread does inside.
+    std::atomic<bool> m_finished { false };
     bool m_cancelled = false;
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Responsiveness benchmark: loads into the main window (offscreen unless DISPLAY is set) a stream of
-# 20,000 small attachments and bodies that are one long word (1 MB as plain text, RTF and HTML, and
-# 8 MB of RTF), printing the longest event-loop turn of each; then signals the program with SIGTERM
-# while it loads and lays out an 8 MB word, and prints how long it took to end. Exits 1 when a turn
-# took 100 ms or more, or the program took a second or more to end.
+# Window benchmark: loads into the main window (offscreen unless DISPLAY is set) a stream of 20,000
+# small attachments, printing the longest event-loop turn and the load's time over tarnwick-extract's
+# on the same stream, and bodies that are one long word (1 MB as plain text, RTF and HTML, and 8 MB of
+# RTF), printing the longest turn of each; then signals the program with SIGTERM while it loads and
+# lays out an 8 MB word, and prints how long it took to end. Exits 1 when a turn took 100 ms or more,
+# the window took more than 1.5x the command line, or the program took a second or more to end.
 # Usage: bench/window/run.sh [RUNS]   (default 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,7 +17,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 else
     cmake "$build" >/dev/null
 fi
-cmake --build "$build" --target window_responsiveness make-bench-tnef make-long-body-tnef tarnwick \
+cmake --build "$build" --target window_responsiveness make-bench-tnef make-long-body-tnef tarnwick tarnwick-extract \
     --parallel 2 >/dev/null
 
 data=${BENCH_DATA:-$build/bench-data}
@@ -34,7 +35,9 @@ for body in text-1048576 rtf-1048576 html-1048576 rtf-8388608; do
 done
 
 status=0
-for stream in many-20000 word-text-1048576 word-rtf-1048576 word-html-1048576 word-rtf-8388608; do
+echo "== many-20000"
+"$build/bench/window/window_responsiveness" "$file" "$runs" "$build/cli/tarnwick-extract" 2>/dev/null || status=1
+for stream in word-text-1048576 word-rtf-1048576 word-html-1048576 word-rtf-8388608; do
     echo "== $stream"
     "$build/bench/window/window_responsiveness" "$data/$stream.tnef" "$runs" 2>/dev/null || status=1
 done
