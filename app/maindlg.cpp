@@ -87,6 +87,16 @@ void ShowWriteFailures(QWidget* parent, const QStringList& failures)
             .arg(JoinListLines(failures, kMaxNamed, LoadResString(IDS_WRITE_FAILED_MORE))));
 }
 
+// Says what the load left out on purpose: the rest of a file over the reading budget, bodies over
+// the held-body budget.
+void ShowLeftOut(QWidget* parent, const QStringList& warnings)
+{
+    if (!warnings.isEmpty()) {
+        MessageBox::show(parent, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(IDS_LEFT_OUT).arg(warnings.join(QLatin1Char('\n'))));
+    }
+}
+
 // What the window says when a load gives `status` instead of files.
 int LoadFailureText(InputStatus status)
 {
@@ -325,6 +335,7 @@ int CMainDlg::LoadTnefFile()
     ShowCaption(subject.isEmpty() ? QFileInfo(m_strFileName).fileName() : subject);
     FitListToRows();
     ShowWriteFailures(this, outcome.failures);
+    ShowLeftOut(this, outcome.warnings);
     return 1;
 }
 

@@ -190,6 +190,7 @@ std::string MakeJsonReport(const ConversionRun& run)
     for (const OutputFailure& failure : run.Failures()) {
         failures.push_back({ { "path", failure.path }, { "reason", failure.reason } });
     }
-    const json report { { "messages", messages }, { "files", files }, { "failures", failures } };
+    const json report { { "messages", messages }, { "files", files }, { "failures", failures },
+        { "warnings", run.Warnings() } };
     return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

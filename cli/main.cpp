@@ -191,6 +191,9 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr, "tarnwick-extract: cannot write %s: %s\n", failure.path.c_str(), failure.reason.c_str());
     }
+    for (const std::string& warning : run.Warnings()) {
+        std::fprintf(stderr, "tarnwick-extract: warning: %s\n", warning.c_str());
+    }
     const bool allWritten = run.Failures().empty();
     if (!listed) {
         return kExitCannotOpen;

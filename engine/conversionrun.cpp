@@ -1,6 +1,7 @@
 // The bookkeeping of one conversion run.
 #include "conversionrun.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -21,6 +22,7 @@ std::string FoldAsciiCase(std::string_view path)
 ConversionRun::ConversionRun(RunSettings settings)
     : m_settings(std::move(settings))
 {
+    m_readBudget.left = m_settings.readBudget;
 }
 
 bool ConversionRun::Register(std::string path, std::uint64_t size, ProducedKind kind, std::string sentName)
@@ -72,9 +74,21 @@ int ConversionRun::BeginNewMessage(MessageSummary summary)
 
 bool ConversionRun::ReserveBodyBytes(std::size_t size)
 {
-    if (size > kMaxHeldBodyBytes - m_heldBodyBytes) {
+    if (size > m_settings.heldBodyBudget - m_heldBodyBytes) {
         return false;
     }
     m_heldBodyBytes += size;
     return true;
+}
+
+void ConversionRun::ReleaseBodyBytes(std::size_t size)
+{
+    m_heldBodyBytes -= size < m_heldBodyBytes ? size : m_heldBodyBytes;
+}
+
+void ConversionRun::AddWarning(std::string text)
+{
+    if (std::find(m_warnings.begin(), m_warnings.end(), text) == m_warnings.end()) {
+        m_warnings.push_back(std::move(text));
+    }
 }

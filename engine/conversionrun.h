@@ -14,10 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "readbudget.h"
 #include "summary.h"
 
 // Moves bytes to an open file with the contract of write(2): the count written, or -1 and errno.
 using ByteWriter = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+// Bodies held in memory for one run are limited to this in all: the bodies of a crafted stream
+// (highly compressed RTF in many attached messages) could otherwise fill the memory.
+constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
 
 struct RunSettings {
     std::string outputFolder; // ends with '/'; empty for the current folder
@@ -28,6 +33,9 @@ struct RunSettings {
     // Tests and fuzzing: every stream that libytnef reads whole is read by the engine's reader too,
     // and the two records are compared.
     bool compareReaders = false;
+    // Tests: the run's budgets, made small to show what happens when one runs out.
+    std::uint64_t readBudget = ReadBudget::kBytes;
+    std::size_t heldBodyBudget = kMaxHeldBodyBytes;
 };
 
 enum class ProducedKind : int {
@@ -121,10 +129,19 @@ public:
     int TakeBodyNumber() { return m_bodyCounter++; }
     void ResetBodyNumbers() { m_bodyCounter = 0; }
 
-    // Bodies held in memory for one run are limited to kMaxHeldBodyBytes in all: the bodies of a
-    // crafted stream (highly compressed RTF in many attached messages) could otherwise fill the
-    // memory. Takes `size` bytes from that budget; false, taking nothing, when they do not fit.
+    // Takes `size` bytes from the held-body budget (RunSettings::heldBodyBudget); false, taking
+    // nothing, when they do not fit.
     bool ReserveBodyBytes(std::size_t size);
+    // Gives back bytes reserved for a body that turned out smaller than declared.
+    void ReleaseBodyBytes(std::size_t size);
+
+    // What the run left out on purpose, for people: a body over the held-body budget, a stream cut
+    // where the reader's budget ran out. Each text once, in the order they happened.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    void AddWarning(std::string text);
+
+    // The readers' bookkeeping budget for this input, nested streams included.
+    ReadBudget& Budget() { return m_readBudget; }
 
 private:
     RunSettings m_settings;
@@ -138,7 +155,7 @@ private:
     InputResult m_result;
     ReaderComparison m_comparison;
     std::size_t m_heldBodyBytes = 0;
+    std::vector<std::string> m_warnings;
+    ReadBudget m_readBudget;
     int m_bodyCounter = 0;
 };
-
-constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;

@@ -1,11 +1,11 @@
 // Decoding a stream with the reader chosen for it, and freeing what either made.
 #include "tnefrecord.h"
 
+#include "bytesource.h"
 #include "conversionrun.h"
 #include "readerchoice.h"
 #include "recorddescribe.h"
 #include "tnefreader.h"
-#include "bytesource.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void Decode(TnefSource& source, const DecodeOptions& options, std::unique_ptr<TN
         }
     }
     ownReader = true;
-    result = ReadTnefStream(source, *record, options.stop);
+    result = ReadTnefStream(source, *record, options.stop, options.budget);
 }
 
 } // namespace

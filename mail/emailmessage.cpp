@@ -210,6 +210,10 @@ private:
         }
         std::string utf8 = SanitizeUtf8(text.get());
         if (!m_run.ReserveBodyBytes(utf8.size())) {
+            m_run.AddWarning("The body of message " + std::to_string(email.index) + " ("
+                + std::to_string(utf8.size())
+                + " bytes) is left out: the bodies of this file would take more than "
+                + std::to_string(m_run.Settings().heldBodyBudget) + " bytes.");
             return;
         }
         MessageBody& body = SummaryOf(email).body;

@@ -184,7 +184,8 @@ class JsonTest(JsonChecks, TempFolderTest):
                     continue
                 self.assertEqual(result.returncode, 0, result.stderr)
                 report = json.loads(result.stdout.decode("utf-8"))
-                self.assertEqual(list(report), ["messages", "files", "failures"])
+                self.assertEqual(list(report), ["messages", "files", "failures", "warnings"])
+                self.assertEqual(report["warnings"], [])
                 messages = report["messages"]
                 for index, message in enumerate(messages):
                     self.check_message(index, message, len(messages))
@@ -425,6 +426,11 @@ HOSTILE_NAMES = [
     ("c1\u0085\u009b.txt", "c1__.txt"),
     ("invoice\u202efdp.sh", "invoice_fdp.sh"),
     ("\x01\x02\x03", "___"),
+    (".bash_profile", "_bash_profile"),
+    ("holiday.jpg\u2028invoice.pdf", "holiday.jpg_invoice.pdf"),
+    ("para\u2029.txt", "para_.txt"),
+    ("a\u200bb\u200c\u200d.txt", "a_b__.txt"),
+    ("alm\u061c.txt", "alm_.txt"),
 ] + [(f"bidi{i}{c}.txt", f"bidi{i}_.txt") for i, c in enumerate(BIDI_CONTROLS)]
 
 
@@ -523,6 +529,40 @@ class WriteFailureTest(TempFolderTest):
         self.assertEqual(result.returncode, 3)
         self.assertEqual(result.stderr.decode("utf-8"), f"tarnwick-extract: cannot write {out}Report0.rtf: {reason}\n")
         self.assertEqual(len(result.stdout.splitlines()), 4)
+
+    def deep_folder(self, length):
+        """A new folder whose path, with its final '/', is `length` bytes long."""
+        path = self.tmp()
+        while len(path) + 1 < length:
+            left = length - 1 - len(path)  # a '/' and a name
+            step = min(200, left - 1)
+            if left - 1 - step == 1:
+                step -= 1
+            path = os.path.join(path, "d" * step)
+        os.makedirs(path, exist_ok=True)
+        self.assertEqual(len(path) + 1, length)
+        return path + "/"
+
+    def test_long_output_folder(self):
+        """Paths are cut at 259 bytes: a name that cannot be made within them is a failure named with
+        its reason, never a silent drop, and the run exits 3."""
+        stream = make_stream(self.tmp(), "names", "a.txt", "a.txt", "b.txt")
+        too_long = os.strerror(errno.ENAMETOOLONG)
+        cases = [
+            # Room for four bytes: the first a.txt is cut to them, its second copy has no room left
+            # for " (2)", b.txt is cut too.
+            (255, ["a.txt"], ["b.tx", "a.tx"]),
+            # No room at all.
+            (259, ["a.txt", "a.txt", "b.txt"], []),
+        ]
+        for length, failed, listed in cases:
+            with self.subTest(length=length):
+                out = self.deep_folder(length)
+                result = run("-o", out, stream)
+                names = self.check_run(out, result, failed, too_long)
+                self.assertEqual(names, listed)
+                report = json.loads(run("-o", self.deep_folder(length), "--json", stream).stdout)
+                self.assertEqual([f["reason"] for f in report["failures"]], [too_long] * len(failed))
 
 
 if __name__ == "__main__":
