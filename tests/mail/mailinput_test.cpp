@@ -366,15 +366,18 @@ std::vector<std::uint8_t> ToBytes(const std::string& text)
 TEST(MailInput, LinesStartingWithTwoDashesInsideTextAreText)
 {
     const std::string sql = SqlDump();
+    // A named part is one of the e-mail's files, whole: the lines that start with dashes are in it.
     const struct {
         const char* name;
         std::string message;
+        std::vector<std::string> listed = { "a.txt" };
     } cases[] = {
         { "text part", mime_fixture::Write(Multipart("mixed", { Text(sql), TnefLeaf("a.txt", "A") })) },
         { "quoted-printable part",
             mime_fixture::Write(Multipart("mixed",
                 { Leaf(ToBytes(sql), "text", "x-sql", mime_fixture::Encoding::QuotedPrintable, "dump.sql"),
-                    TnefLeaf("a.txt", "A") })) },
+                    TnefLeaf("a.txt", "A") })),
+            { "dump.sql", "a.txt" } },
         { "inside an attached message",
             mime_fixture::Write(Multipart("mixed",
                 { AttachedMessage(Multipart("alternative", { Text(sql), Text("x") })),
@@ -390,7 +393,10 @@ TEST(MailInput, LinesStartingWithTwoDashesInsideTextAreText)
         const std::string out = temp.Output();
         ConversionRun run = RunInto(out);
         EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted) << c.name;
-        EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a.txt" }) << c.name;
+        EXPECT_EQ(ListedNames(run, out), c.listed) << c.name;
+        if (c.listed.front() == "dump.sql") {
+            EXPECT_EQ(ReadFile(out + "dump.sql"), sql) << c.name;
+        }
         std::filesystem::remove_all(out);
     }
 }
