@@ -106,6 +106,8 @@ bool ProcessNestedStream(const Payload& payload, int depth)
 
 } // namespace
 
+AttachedItemReader g_attachedItemReader = nullptr;
+
 void ProcessAttachments(TNEFStruct& message, int depth)
 {
     const int codePage = MessageCodePage(message);
@@ -114,10 +116,14 @@ void ProcessAttachments(TNEFStruct& message, int depth)
          attachment = attachment->next) {
         ++position;
         Payload payload;
-        if (!ChoosePayload(*attachment, payload)) {
+        const bool hasPayload = ChoosePayload(*attachment, payload);
+        if (hasPayload && ProcessNestedStream(payload, depth)) {
             continue;
         }
-        if (ProcessNestedStream(payload, depth)) {
+        const AttachedItemUse use = g_attachedItemReader
+            ? g_attachedItemReader(message, *attachment, ByteSpan(payload.data, payload.size), depth)
+            : AttachedItemUse::File;
+        if (!hasPayload || use == AttachedItemUse::Message) {
             continue;
         }
         const std::string path = MakeOutputPath(AttachmentName(*attachment, position, codePage));

@@ -148,3 +148,10 @@ int AddTnefBytes(const std::uint8_t* data, std::size_t size, int writeSwitch, co
     ConvertStream(TnefRecord::DecodeMemory(ByteSpan(data, size)));
     return 0;
 }
+
+void ConvertMessageRecord(TNEFStruct& message, int writeSwitch, const char* outputFolder)
+{
+    SetRun(writeSwitch, outputFolder);
+    g_bodyCounter = 0;
+    ProcessTnefMessage(message);
+}
