@@ -23,7 +23,14 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 void InitializeLibrary()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        // libgsf warns on standard error about the damage it meets; the reader reports by its result.
+        g_log_set_handler(
+            "libgsf:msole",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
 }
 
 CompoundOpen OpenOver(GObjectPtr<GsfInput> source, CompoundFile& file)

@@ -25,6 +25,7 @@ constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
 constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
 
 constexpr std::uint16_t kPrMessageClass = 0x001A;
+constexpr std::uint16_t kPrBody = 0x1000;
 constexpr std::uint16_t kPrRecipientType = 0x0C15;
 constexpr std::uint16_t kPrDisplayCc = 0x0E03;
 constexpr std::uint16_t kPrDisplayTo = 0x0E04;
@@ -43,31 +44,13 @@ constexpr WORD kAtypOle = 2;
 // OLE objects are copied with their storages down to this depth.
 constexpr int kMaxObjectDepth = 16;
 
-// The class of a message as a TNEF stream carries it in attMessageClass (MS-OXTNEF 2.1.3.3.3), so
-// that the walk treats an item as it treats the same message wrapped in TNEF.
+// The class of a message as the walk expects it: ordinary mail under the name a TNEF stream gives
+// it in attMessageClass (MS-OXTNEF 2.1.3.3.3), so that its RTF body is written as for a stream; other
+// classes as they are, as the walk and the summaries name them.
 std::string_view TnefMessageClass(std::string_view mapiClass)
 {
-    struct Mapping {
-        std::string_view mapi;
-        std::string_view tnef;
-    };
-    static constexpr Mapping kMappings[] = {
-        { "IPM.Note", "IPM.Microsoft Mail.Note" },
-        { "IPM", "IPM.Microsoft Mail.Note" },
-        { "Report.IPM.Note.IPNRN", "IPM.Microsoft Mail.Read Receipt" },
-        { "Report.IPM.Note.NDR", "IPM.Microsoft Mail.Non-Delivery" },
-        { "IPM.Schedule.Meeting.Resp.Pos", "IPM.Microsoft Schedule.MtgRespP" },
-        { "IPM.Schedule.Meeting.Resp.Neg", "IPM.Microsoft Schedule.MtgRespN" },
-        { "IPM.Schedule.Meeting.Resp.Tent", "IPM.Microsoft Schedule.MtgRespA" },
-        { "IPM.Schedule.Meeting.Request", "IPM.Microsoft Schedule.MtgReq" },
-        { "IPM.Schedule.Meeting.Canceled", "IPM.Microsoft Schedule.MtgCncl" },
-    };
-    for (const Mapping& mapping : kMappings) {
-        if (mapping.mapi == mapiClass) {
-            return mapping.tnef;
-        }
-    }
-    return mapiClass;
+    return mapiClass == "IPM.Note" || mapiClass == "IPM" ? std::string_view("IPM.Microsoft Mail.Note")
+                                                         : mapiClass;
 }
 
 const variableLength* FindValue(MAPIProps& props, std::uint16_t type, std::uint16_t id)
@@ -218,6 +201,11 @@ struct MsgRecord::Reading {
             const std::string_view text(
                 reinterpret_cast<const char*>(subject->data), static_cast<std::size_t>(subject->size));
             StoreText(record.subject, text.substr(0, text.find('\0')));
+        }
+        // The plain-text body, which the converters take as the description, as the body attribute.
+        const std::string_view body = FindText(props, kPrBody);
+        if (!body.empty()) {
+            StoreText(record.body, body);
         }
         std::optional<std::uint32_t> codePage = FindLong(props, kPrMessageCodepage);
         if (!codePage) {
