@@ -10,6 +10,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 namespace msg_fixture {
@@ -427,6 +428,28 @@ ByteVector Message::Bytes() const
     bytes.assign(data, data + gsf_output_size(memory));
     g_object_unref(memory);
     return bytes;
+}
+
+bool Message::WriteTo(const std::string& path) const
+{
+    gsf_init();
+    GsfOutput* file = gsf_output_stdio_new(path.c_str(), nullptr);
+    if (!file) {
+        return false;
+    }
+    bool written = true;
+    try {
+        Output root(GSF_OUTPUT(gsf_outfile_msole_new(file)));
+        NameTable names;
+        WriteMessage(root.Storage(), *this, Header::Top, names);
+        names.Write(root.Storage());
+        written = gsf_output_close(root.Get());
+    } catch (const std::runtime_error&) {
+        written = false;
+    }
+    written = (gsf_output_is_closed(file) || gsf_output_close(file)) && written;
+    g_object_unref(file);
+    return written;
 }
 
 ByteVector WithStreamSize(ByteVector file, std::u16string_view streamName, std::uint32_t size)

@@ -82,8 +82,9 @@ public:
     Attachment& AddAttachment(); // the reference stays valid while the message lives
     const std::deque<Properties>& Recipients() const { return m_recipients; }
     const std::deque<Attachment>& Attachments() const { return m_attachments; }
-    // The whole .msg file.
+    // The whole .msg file, in memory or written to a file (false when it cannot be).
     ByteVector Bytes() const;
+    bool WriteTo(const std::string& path) const;
 
 private:
     Properties m_props;
