@@ -63,7 +63,8 @@ inline constexpr ResString kStringTable[] = {
         "These files were changed after they were opened from the message:\n\n%1\n\n"
         "Save them before they are removed?" },
     { IDS_OPEN_FILTER_MORE,
-        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages (*.eml)|*.eml||\n" },
+        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages (*.eml)|*.eml|"
+        "Outlook items (*.msg)|*.msg||\n" },
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_CANCEL_LOAD, "Cancel" },

@@ -457,7 +457,7 @@ private slots:
         QCOMPARE(FileDialog::lastRequest().filter,
             QString(
                 "Winmail Files(*.dat);;All Files (*);;TNEF files (*.tnef);;All TNEF files (*.dat *.tnef);;"
-                "E-mail messages (*.eml)"));
+                "E-mail messages (*.eml);;Outlook items (*.msg)"));
 
         const QString folder = m_env.Temp() + "/mail folder";
         QVERIFY(QDir().mkpath(folder));
