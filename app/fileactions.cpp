@@ -93,6 +93,9 @@ void CMainDlg::OnOpenFile()
 
 void CMainDlg::OnSaveFileAs()
 {
+    if (IsBusy()) {
+        return;
+    }
     const QStringList paths = SelectedFilePaths();
     if (paths.isEmpty()) {
         return;
@@ -125,7 +128,7 @@ void CMainDlg::OnSaveFileAs()
 
 void CMainDlg::OnSaveAll()
 {
-    if (m_listFiles->topLevelItemCount() == 0) {
+    if (IsBusy() || m_listFiles->topLevelItemCount() == 0) {
         return;
     }
     const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_SAVE_ALL_TITLE));

@@ -3,12 +3,12 @@
 
 #include "aboutdlg.h"
 #include "bodylinks.h"
-#include "convert.h"
 #include "filedialog.h"
 #include "filelist.h"
-#include "mailinput.h"
+#include "inputcheck.h"
 #include "messagebox.h"
 #include "messageview.h"
+#include "outlookitems.h"
 #include "platform/association.h"
 #include "platform/filecopy.h"
 #include "platform/tempfolder.h"
@@ -19,7 +19,6 @@
 #include "richeditprintjob.h"
 #include "sizetext.h"
 #include "stringtable.h"
-#include "tnefsource.h"
 #include "ui_maindlg.h"
 
 #include <QApplication>
@@ -32,6 +31,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPalette>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSet>
@@ -84,14 +84,16 @@ void ShowWriteFailures(QWidget* parent, const QStringList& failures)
             .arg(JoinListLines(failures, kMaxNamed, LoadResString(IDS_WRITE_FAILED_MORE))));
 }
 
-// What the window says when a load gives `status` (a MailInputStatus) instead of files.
-int LoadFailureText(int status)
+// What the window says when a load gives `status` instead of files.
+int LoadFailureText(InputStatus status)
 {
     switch (status) {
-    case kInputNoTnefPart:
+    case InputStatus::NoTnefPart:
         return IDS_NO_TNEF_PART;
-    case kInputRefused:
+    case InputStatus::Refused:
         return IDS_MAIL_REFUSED;
+    case InputStatus::DamagedItem:
+        return IDS_ITEM_DAMAGED;
     default:
         return IDS_NOT_TNEF;
     }
@@ -104,7 +106,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
     , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert(ConvertTnefSource)
+    , m_convert(ConvertCheckedInput)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -244,17 +246,22 @@ int CMainDlg::LoadTnefFile()
     m_szOutputFolder = folder;
 
     ConversionOutcome outcome = RunConversion(path);
-    if (!outcome.cancelled && outcome.status == 0) {
+    const bool converted = !outcome.cancelled && outcome.result.Converted();
+    // The run has moved to this thread: its files are the new session's, whatever the result.
+    m_session = std::make_unique<LoadSession>(folder);
+    m_session->Adopt(std::move(outcome.run), std::move(outcome.files));
+    if (converted) {
         ShowOutcome(outcome);
     }
     // Closing or cancelling while the rows were added also counts.
     const bool stopped = m_closeRequested || m_run->IsCancelled();
     m_run.reset();
+    UpdateActions();
     if (stopped) {
         m_listFiles->clear();
         m_richBody->clear();
     }
-    if (stopped || outcome.status != 0) {
+    if (stopped || !outcome.result.Converted()) {
         ClearOutputFilesWhileResponsive();
     }
     if (m_closeRequested) {
@@ -264,15 +271,15 @@ int CMainDlg::LoadTnefFile()
     if (stopped) {
         return 0;
     }
-    if (outcome.status == -1) {
+    if (outcome.result.status == InputStatus::CannotOpen) {
         MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
             LoadResString(IDS_CANNOT_OPEN)
-                .arg(QDir::toNativeSeparators(m_strFileName), Platform::ErrorText(outcome.error)));
+                .arg(QDir::toNativeSeparators(m_strFileName), Platform::ErrorText(outcome.result.error)));
         return 0;
     }
-    if (outcome.status != 0) {
+    if (!outcome.result.Converted()) {
         MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
-            LoadResString(LoadFailureText(outcome.status)));
+            LoadResString(LoadFailureText(outcome.result.status)));
         return 0;
     }
     RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
@@ -283,9 +290,20 @@ int CMainDlg::LoadTnefFile()
 ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
 {
     BusyCursor busy;
-    m_run = std::make_unique<CConversionRun>(m_convert, &ShowMessages, path, m_szOutputFolder);
+    // The reader keeps bodies readable against the view's colours, which only this thread may read.
+    const QPalette palette = m_richBody->palette();
+    const ViewColors colors { palette.color(QPalette::Base), palette.color(QPalette::Text) };
+    RunSettings settings;
+    settings.outputFolder = m_szOutputFolder.toStdString();
+    settings.byteWriter = m_byteWriter;
+    settings.attachedItems = &OutlookItemReader();
+    m_run = std::make_unique<CLoadWorker>(
+        m_convert,
+        [colors](QTextDocument& document, const ConversionRun& run) { ShowMessages(document, run, colors); },
+        path, std::move(settings));
+    UpdateActions();
     QEventLoop loop;
-    connect(m_run.get(), &CConversionRun::Finished, &loop, &QEventLoop::quit);
+    connect(m_run.get(), &CLoadWorker::Finished, &loop, &QEventLoop::quit);
 
     // Made only when the load lasts: a quick one costs no window.
     std::unique_ptr<QProgressDialog> progress;
@@ -310,7 +328,7 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
     if (m_run->IsRunning()) {
         m_run->Cancel();
     }
-    // m_run stays until the rows are in: the engine's globals and the guards against a second load.
+    // m_run stays until the rows are in: it guards against a second load meanwhile.
     return m_run->TakeOutcome();
 }
 
@@ -326,26 +344,26 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
             delete old;
         }
     }
-    m_listedFiles = std::move(outcome.files);
+    const std::vector<ListedFile>& files = m_session->Files();
     // No sort on a header click until every row is in: later rows would land out of order.
     m_listFiles->header()->setSectionsClickable(false);
     const auto clickable = qScopeGuard([this] { m_listFiles->header()->setSectionsClickable(true); });
-    for (std::size_t done = 0; done < m_listedFiles.size();) {
+    for (std::size_t done = 0; done < files.size();) {
         if (done > 0) {
             QCoreApplication::processEvents();
-            if (m_closeRequested || m_run->IsCancelled()) {
+            if (m_closeRequested || m_run->IsCancelled() || !m_session) {
                 return;
             }
         }
-        const std::size_t end = std::min(m_listedFiles.size(), done + kRowsPerTurn);
+        const std::size_t end = std::min(files.size(), done + kRowsPerTurn);
         QList<QTreeWidgetItem*> rows;
         rows.reserve(qsizetype(end - done));
         for (; done < end; ++done) {
-            const ListedFile& file = m_listedFiles[done];
+            const ListedFile& file = files[done];
             auto* row = new CFileListItem;
             row->setText(0, file.name);
             row->setText(1, FormatSizeText(file.size));
-            row->setData(1, CFileListItem::kSizeRole, file.size);
+            row->setData(1, CFileListItem::kSizeRole, QVariant::fromValue<qulonglong>(file.size));
             row->setIcon(0, FileIcon(file.mimeType));
             row->setData(0, CFileListWidget::kPathRole, file.path);
             rows.append(row);
@@ -375,78 +393,87 @@ QIcon CMainDlg::FileIcon(const QString& mimeTypeName)
 
 void CMainDlg::ClearOutputFiles()
 {
-    RemoveFiles(TakeOutputFiles(), m_szOutputFolder);
+    TakeCleanUp().Run();
 }
 
 void CMainDlg::ClearOutputFilesWhileResponsive()
 {
-    const QByteArray folder = m_szOutputFolder;
-    RunWhileResponsive([this, folder] { RemoveFiles(TakeOutputFiles(), folder); });
+    if (m_run || m_clearing) {
+        ClearOutputFiles();
+        return;
+    }
+    if (!m_session) {
+        return;
+    }
+    // The session leaves the window before the worker takes it: nothing here can reach it meanwhile.
+    std::shared_ptr<LoadSession> session(std::move(m_session));
+    RunWhileResponsive(session->Files().size(), [session] { session->TakeCleanUp().Run(); });
 }
 
-void CMainDlg::RunWhileResponsive(const std::function<void()>& work)
+void CMainDlg::RunWhileResponsive(std::size_t files, const std::function<void()>& work)
 {
-    // The list and the engine's globals are left alone meanwhile: loads and closes wait (m_clearing).
-    if (m_listedFiles.size() < kFilesInOneTurn || m_clearing) {
+    // Loads and closes wait meanwhile (m_clearing), and Print and the save actions are off.
+    if (files < kFilesInOneTurn || m_clearing) {
         work();
         return;
     }
-    std::unique_ptr<QThread> worker(QThread::create(work));
+    m_clearWorker.reset(QThread::create(work));
     QEventLoop loop;
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    connect(m_clearWorker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     m_clearing = true;
-    worker->start();
+    UpdateActions();
+    m_clearWorker->start();
     loop.exec();
-    worker->wait();
+    m_clearWorker->wait();
+    m_clearWorker.reset();
     m_clearing = false;
+    UpdateActions();
 }
 
-std::vector<QByteArray> CMainDlg::TakeOutputFiles()
+CleanUp CMainDlg::TakeCleanUp()
 {
-    // The engine's list belongs to a running load until it ended.
+    // A clean-up or a look at the files on a worker ends first: the session is its meanwhile.
+    if (m_clearWorker) {
+        m_clearWorker->wait();
+    }
+    // A running load's files belong to its run until it ended.
     if (m_run) {
         m_run->Cancel();
-        m_run->Wait();
-    }
-    QSet<QString> changed;
-    for (const ListedFile& file : m_listedFiles) {
-        if (ListedFileChanged(file)) {
-            changed.insert(file.path);
+        ConversionOutcome outcome = m_run->TakeOutcome();
+        if (outcome.run) {
+            LoadSession running(m_szOutputFolder);
+            running.Adopt(std::move(outcome.run), std::move(outcome.files));
+            running.TakeCleanUp().Run();
         }
     }
-    std::vector<QByteArray> files;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (!changed.contains(QFile::decodeName(entry->path))) {
-            files.emplace_back(entry->path);
-        }
+    if (!m_session) {
+        return CleanUp { {}, m_szOutputFolder };
     }
-    ReleaseOutputFiles();
-    m_listedFiles.clear();
-    return files;
+    CleanUp cleanUp = m_session->TakeCleanUp();
+    m_session.reset();
+    return cleanUp;
 }
 
-void CMainDlg::RemoveFiles(std::vector<QByteArray> files, const QByteArray& folder)
+void CMainDlg::UpdateActions()
 {
-    for (const QByteArray& path : files) {
-        ::remove(path.constData());
-    }
-    if (folder != Platform::SystemTempFolder()) {
-        Platform::RemoveEmptyFolder(folder);
-    }
+    m_ui->printButton->setEnabled(!IsBusy());
 }
 
 bool CMainDlg::OfferChangedFiles()
 {
+    if (!m_session) {
+        return true;
+    }
+    std::vector<ListedFile> changedFiles;
+    const LoadSession* session = m_session.get();
+    RunWhileResponsive(
+        session->Files().size(), [session, &changedFiles] { changedFiles = session->ChangedFiles(); });
     QStringList changed;
     QStringList names;
-    RunWhileResponsive([this, &changed, &names] {
-        for (const ListedFile& file : m_listedFiles) {
-            if (ListedFileChanged(file)) {
-                changed << file.path;
-                names << file.name;
-            }
-        }
-    });
+    for (const ListedFile& file : changedFiles) {
+        changed << file.path;
+        names << file.name;
+    }
     if (changed.isEmpty()) {
         return true;
     }
@@ -596,8 +623,14 @@ void CMainDlg::OnAboutButton()
 
 void CMainDlg::OnPrint()
 {
+    // The body and the subject belong to a load that is still being made or removed.
+    if (IsBusy()) {
+        return;
+    }
     CRichEditPrintJob job(this);
-    if (const QString subject = TopMessageSubject(); !subject.isEmpty()) {
+    if (const QString subject
+        = m_session && m_session->Run() ? TopMessageSubject(*m_session->Run()) : QString();
+        !subject.isEmpty()) {
         job.m_strDocName = subject;
     }
     job.SetDocument(BodyDocument());

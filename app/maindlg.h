@@ -12,13 +12,15 @@
 #include <optional>
 #include <vector>
 
-#include "conversionrun.h"
+#include "loadsession.h"
+#include "loadworker.h"
 
 class CFileListWidget;
 class QLineEdit;
 class QSplitter;
 class QTextDocument;
 class QTextEdit;
+class QThread;
 
 namespace Ui {
 class CMainDlg;
@@ -28,10 +30,9 @@ class CMainDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The conversion run: (path, write switch, output folder) -> 0 converted, -1 not opened (errno
-    // tells why), another value (a MailInputStatus, or kNotTnefStream) for a file that gives no
-    // message. It runs on a worker thread.
-    using Converter = CConversionRun::Converter;
+    // The conversion of a load: fills the run from the file at the path and says how the input went.
+    // It runs on a worker thread.
+    using Converter = CLoadWorker::Converter;
 
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
@@ -49,6 +50,8 @@ public:
     // removes them. False when the user cancelled (what was asked for then does not happen).
     bool OfferChangedFiles();
     bool IsLoading() const { return m_run != nullptr; }
+    // A load or a clean-up runs: the list, the body and the files are not to be acted on.
+    bool IsBusy() const { return m_run != nullptr || m_clearing; }
     int RegisterDatAssociation();
 
     // The body view's document, which printing lays out.
@@ -56,8 +59,13 @@ public:
     // The private folder of the current load, ending with '/' (the temporary folder before any).
     QByteArray OutputFolder() const { return m_szOutputFolder; }
 
+    // The shown load; null when nothing is loaded (before the first load, after a clean-up).
+    const LoadSession* Session() const { return m_session.get(); }
+
     // Tests: runs `converter` instead of the conversion engine.
     void SetConverterForTesting(Converter converter);
+    // Tests: the runs of later loads write through `writer` (to stage a full disk); empty for write(2).
+    void SetByteWriterForTesting(ByteWriter writer) { m_byteWriter = std::move(writer); }
 
 public slots:
     void OnBrowse();
@@ -90,11 +98,13 @@ private:
     ConversionOutcome RunConversion(const QByteArray& path);
     // As ClearOutputFiles, with the event loop running while many files are removed.
     void ClearOutputFilesWhileResponsive();
-    // Ends the load's list: the paths of its files, those changed since written left out.
-    std::vector<QByteArray> TakeOutputFiles();
-    static void RemoveFiles(std::vector<QByteArray> files, const QByteArray& folder);
-    // Runs `work` on a worker while the event loop turns, when the list is long; else right here.
-    void RunWhileResponsive(const std::function<void()>& work);
+    // Ends the current load (a running one is stopped first): the paths of its files, those changed
+    // since written left out, and its folder.
+    CleanUp TakeCleanUp();
+    // Runs `work` on a worker while the event loop turns, when `files` are many; else right here.
+    void RunWhileResponsive(std::size_t files, const std::function<void()>& work);
+    // Print and the save actions are enabled only while no load or clean-up runs.
+    void UpdateActions();
     void ShowOutcome(ConversionOutcome& outcome);
     QIcon FileIcon(const QString& mimeTypeName);
     // The row acted on by Open: the current row when selected, else the only selected one.
@@ -115,8 +125,12 @@ private:
     QByteArray m_szOutputFolder;
     QSplitter* m_splitter;
     Converter m_convert;
-    std::unique_ptr<CConversionRun> m_run;
-    std::vector<ListedFile> m_listedFiles;
+    ByteWriter m_byteWriter;
+    std::unique_ptr<CLoadWorker> m_run;
+    // The shown load: its run, files and folder. Null before the first load and after a clean-up.
+    std::unique_ptr<LoadSession> m_session;
+    // The worker of a clean-up or a look at the files, while it runs.
+    std::unique_ptr<QThread> m_clearWorker;
     // A close asked for during a load, carried out when the load has stopped.
     std::optional<int> m_closeRequested;
     bool m_ending = false;

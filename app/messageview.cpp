@@ -2,9 +2,9 @@
 // as markup), bodies through the RTF reader or the sealed HTML document, attached messages framed.
 #include "messageview.h"
 
+#include "conversionrun.h"
 #include "htmlbody.h"
 #include "rtfreader.h"
-#include "summary.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -56,19 +56,20 @@ QString JoinTexts(const std::vector<std::string>& texts)
 
 // An RTF body file from the private folder; one that was listed but could not be written is passed
 // over.
-void AppendRtfFile(const QString& path, QTextCursor& cursor)
+void AppendRtfFile(const QString& path, QTextCursor& cursor, const ViewColors& colors)
 {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray rtf = file.readAll();
-        ReadRtfInto(QByteArrayView(rtf), cursor);
+        ReadRtfInto(QByteArrayView(rtf), cursor, colors);
     }
 }
 
 class MessageViewBuilder {
 public:
-    explicit MessageViewBuilder(QTextDocument& document)
+    MessageViewBuilder(QTextDocument& document, const ViewColors& colors)
         : m_cursor(&document)
+        , m_colors(colors)
     {
         m_cursor.movePosition(QTextCursor::End);
         m_frames.push_back(document.rootFrame());
@@ -186,10 +187,11 @@ private:
         const MessageBody& body = message.body;
         switch (body.form) {
         case BodyForm::RtfFile:
-            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor);
+            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor, m_colors);
             break;
         case BodyForm::Rtf:
-            ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor);
+            ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor,
+                m_colors);
             break;
         case BodyForm::Html: {
             const std::map<std::string, std::string>& files = message.contentFiles;
@@ -230,40 +232,37 @@ private:
     }
 
     QTextCursor m_cursor;
+    ViewColors m_colors;
     std::vector<QTextFrame*> m_frames; // the frame of each open message, the top one the root
 };
 
 // Without summaries (a stand-in conversion run), the RTF body files alone, oldest first.
-void ShowBodyFiles(QTextDocument& document)
+void ShowBodyFiles(QTextDocument& document, const ConversionRun& run, const ViewColors& colors)
 {
-    std::vector<const OutputFileEntry*> bodies;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        if (entry->kind == kBodyFile) {
-            bodies.push_back(entry);
-        }
-    }
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
-    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
-        AppendRtfFile(QFile::decodeName((*it)->path), cursor);
+    for (const ProducedFile& file : run.Files()) {
+        if (file.kind == ProducedKind::Body) {
+            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(file.path)), cursor, colors);
+        }
     }
 }
 
 } // namespace
 
-void ShowMessages(QTextDocument& document)
+void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewColors& colors)
 {
-    if (g_messageSummaries.empty()) {
-        ShowBodyFiles(document);
+    if (run.Summaries().empty()) {
+        ShowBodyFiles(document, run, colors);
         return;
     }
-    MessageViewBuilder builder(document);
-    for (const MessageSummary& message : g_messageSummaries) {
+    MessageViewBuilder builder(document, colors);
+    for (const MessageSummary& message : run.Summaries()) {
         builder.AddMessage(message);
     }
 }
 
-QString TopMessageSubject()
+QString TopMessageSubject(const ConversionRun& run)
 {
-    return g_messageSummaries.empty() ? QString() : Text(g_messageSummaries.front().subject);
+    return run.Summaries().empty() ? QString() : Text(run.Summaries().front().subject);
 }

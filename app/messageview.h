@@ -3,13 +3,17 @@
 
 #include <QString>
 
+#include "rtfreader.h"
+
+class ConversionRun;
 class QTextDocument;
 
-// Appends the messages of the last conversion run (g_messageSummaries) to the document, in the order
-// of the walk: each with its header block (From, To, Cc, Date in local time, Subject; its meeting, task
-// or contact block) set apart from its body by a rule, attached messages in an indented frame of their
-// own. A run without summaries shows its RTF body files alone.
-void ShowMessages(QTextDocument& document);
+// Appends the messages of a finished conversion run to the document, in the order of the walk: each
+// with its header block (From, To, Cc, Date in local time, Subject; its meeting, task or contact
+// block) set apart from its body by a rule, attached messages in an indented frame of their own. A run
+// without summaries shows its RTF body files alone. Bodies keep readable against `colors`. Needs no
+// GUI state: it runs on the load's worker.
+void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewColors& colors);
 
-// The top message's subject; empty when there is none.
-QString TopMessageSubject();
+// The run's top message's subject; empty when there is none.
+QString TopMessageSubject(const ConversionRun& run);

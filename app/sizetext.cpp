@@ -1,11 +1,11 @@
 // Size texts of the file list.
 #include "sizetext.h"
 
-QString FormatSizeText(std::uint32_t size)
+QString FormatSizeText(std::uint64_t size)
 {
-    constexpr std::uint32_t kKilo = 1024;
-    constexpr std::uint32_t kMega = kKilo * 1024;
-    constexpr std::uint32_t kGiga = kMega * 1024;
+    constexpr std::uint64_t kKilo = 1024;
+    constexpr std::uint64_t kMega = kKilo * 1024;
+    constexpr std::uint64_t kGiga = kMega * 1024;
     if (size >= kGiga) {
         return QString::asprintf("%.2fGB", size / 1024.0 / 1024.0 / 1024.0);
     }
@@ -16,7 +16,7 @@ QString FormatSizeText(std::uint32_t size)
         return QString::asprintf("%.2fKB", size / 1024.0);
     }
     if (size > 0) {
-        return QString::asprintf("%uB", size);
+        return QString::asprintf("%lluB", static_cast<unsigned long long>(size));
     }
     return QStringLiteral("--");
 }

@@ -1,12 +1,11 @@
 // Builds the --json report from the run's summaries and output-file list.
 #include "jsonreport.h"
 
-#include "mailinput.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "summary.h"
+#include "conversionrun.h"
 
 namespace {
 
@@ -126,31 +125,30 @@ json MessageValue(std::size_t index, const MessageSummary& summary)
 
 } // namespace
 
-std::string MakeJsonReport()
+std::string MakeJsonReport(const ConversionRun& run)
 {
     json messages = json::array();
-    for (std::size_t i = 0; i < g_messageSummaries.size(); ++i) {
-        messages.push_back(MessageValue(i, g_messageSummaries[i]));
+    for (std::size_t i = 0; i < run.Summaries().size(); ++i) {
+        messages.push_back(MessageValue(i, run.Summaries()[i]));
     }
+    // Files of an e-mail's parts name their part; the others of such an input have none.
+    const std::vector<ProducedFile>& produced = run.Files();
+    const bool fromEmail = std::any_of(
+        produced.begin(), produced.end(), [](const ProducedFile& file) { return !file.part.empty(); });
     json files = json::array();
-    const std::vector<int> owners = OutputFileMessages();
-    const std::vector<std::string> parts = OutputFileParts();
-    std::size_t i = 0;
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next, ++i) {
-        const int owner = i < owners.size() ? owners[i] : -1;
+    for (auto file = produced.rbegin(); file != produced.rend(); ++file) {
         files.push_back({
-            { "kind", entry->kind == kBodyFile ? "body" : "file" },
-            { "size", entry->size },
-            { "path", entry->path },
-            { "message", owner < 0 ? json(nullptr) : json(owner) },
+            { "kind", file->kind == ProducedKind::Body ? "body" : "file" },
+            { "size", file->size },
+            { "path", file->path },
+            { "message", file->message < 0 ? json(nullptr) : json(file->message) },
         });
-        if (!parts.empty()) {
-            // Input was an e-mail: the part the file came from.
-            files.back()["part"] = i < parts.size() && !parts[i].empty() ? json(parts[i]) : json(nullptr);
+        if (fromEmail) {
+            files.back()["part"] = file->part.empty() ? json(nullptr) : json(file->part);
         }
     }
     json failures = json::array();
-    for (const OutputFailure& failure : g_outputFailures) {
+    for (const OutputFailure& failure : run.Failures()) {
         failures.push_back({ { "path", failure.path }, { "reason", failure.reason } });
     }
     const json report { { "messages", messages }, { "files", files }, { "failures", failures } };

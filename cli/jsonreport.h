@@ -3,6 +3,8 @@
 
 #include <string>
 
-// The report of the run that just ended (g_messageSummaries, g_outputFiles), indented, ending with a
-// line feed. Bytes of paths that are not UTF-8 show as U+FFFD.
-std::string MakeJsonReport();
+class ConversionRun;
+
+// The report of a run that ended: its messages, its files newest first and its failures, indented,
+// ending with a line feed. Bytes of paths that are not UTF-8 show as U+FFFD.
+std::string MakeJsonReport(const ConversionRun& run);

@@ -10,10 +10,11 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "convert.h"
+#include "bodyfiles.h"
+#include "conversionrun.h"
 #include "jsonreport.h"
 #include "mailinput.h"
-#include "summary.h"
+#include "outlookitems.h"
 
 namespace {
 
@@ -153,47 +154,47 @@ int main(int argc, char** argv)
     }
     close(devNull);
 
-    const int status = ConvertTnefOrMailFile(options.file.c_str(), options.listOnly ? 0 : 1, folder.c_str());
-    if (status == kInputNoTnefPart || status == kInputRefused) {
-        std::fprintf(stderr, "tarnwick-extract: %s: %s\n", options.file.c_str(),
-            status == kInputNoTnefPart ? "the e-mail has no TNEF (winmail.dat) attachment"
-                                       : "refused: the e-mail has too many parts or parts nested too deeply");
+    RunSettings settings;
+    settings.outputFolder = folder;
+    settings.writeFiles = !options.listOnly;
+    settings.attachedItems = &OutlookItemReader();
+    ConversionRun run(std::move(settings));
+    const InputResult result = ConvertTnefOrMailFile(run, options.file.c_str());
+    if (result.status == InputStatus::NoTnefPart || result.status == InputStatus::Refused
+        || result.status == InputStatus::DamagedItem || result.status == InputStatus::NotTnef) {
+        std::fprintf(stderr, "tarnwick-extract: %s: %s\n", options.file.c_str(), result.message.c_str());
         return kExitCannotOpen;
     }
-    if (status != kInputConverted) {
-        const int fd = open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
-        const char* reason = fd < 0 ? std::strerror(errno) : "Is a directory";
-        if (fd >= 0) {
-            close(fd);
-        }
-        std::fprintf(stderr, "tarnwick-extract: cannot open '%s': %s\n", options.file.c_str(), reason);
+    if (!result.Converted()) {
+        std::fprintf(
+            stderr, "tarnwick-extract: cannot open '%s': %s\n", options.file.c_str(), result.message.c_str());
         return kExitCannotOpen;
     }
 
     if (options.bodies) {
-        WriteExtraBodyFiles();
+        WriteExtraBodyFiles(run);
     }
     std::FILE* out = fdopen(listing, "w");
     if (out == nullptr) {
         return kExitCannotOpen;
     }
     if (options.json) {
-        const std::string report = MakeJsonReport();
+        const std::string report = MakeJsonReport(run);
         std::fwrite(report.data(), 1, report.size(), out);
     } else {
-        for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-            std::fprintf(
-                out, "%s\t%u\t%s\n", entry->kind == kBodyFile ? "body" : "file", entry->size, entry->path);
+        const std::vector<ProducedFile>& files = run.Files();
+        for (auto file = files.rbegin(); file != files.rend(); ++file) {
+            std::fprintf(out, "%s\t%llu\t%s\n", file->kind == ProducedKind::Body ? "body" : "file",
+                static_cast<unsigned long long>(file->size), file->path.c_str());
         }
     }
     const bool listed = std::fflush(out) == 0;
     std::fclose(out);
-    for (const OutputFailure& failure : g_outputFailures) {
+    for (const OutputFailure& failure : run.Failures()) {
         std::fprintf(
             stderr, "tarnwick-extract: cannot write %s: %s\n", failure.path.c_str(), failure.reason.c_str());
     }
-    const bool allWritten = g_outputFailures.empty();
-    ReleaseOutputFiles();
+    const bool allWritten = run.Failures().empty();
     if (!listed) {
         return kExitCannotOpen;
     }

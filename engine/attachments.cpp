@@ -4,11 +4,10 @@
 #include <string_view>
 
 #include "bytes.h"
-#include "convert.h"
+#include "conversionrun.h"
 #include "mapitags.h"
 #include "message.h"
 #include "naming.h"
-#include "outputfiles.h"
 #include "producedfile.h"
 #include "summaryscope.h"
 #include "textcodec.h"
@@ -90,54 +89,56 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
 
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
 // handled as one (and so is not written as a file).
-bool ProcessNestedStream(const Payload& payload, int depth)
+bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
 {
     const auto signature = ReadU32(ByteSpan(payload.data, payload.size));
     if (depth >= kMaxNestingDepth || !signature || TNEFCheckForSignature(*signature) != 0) {
         return false;
     }
-    TnefRecord nested = TnefRecord::DecodeMemory(ByteSpan(payload.data, payload.size));
+    const DecodeOptions options { run.Settings().stop,
+        run.Settings().compareReaders ? &run.Comparison() : nullptr };
+    TnefRecord nested = TnefRecord::DecodeMemory(ByteSpan(payload.data, payload.size), options);
     if (nested.Result() == -1) {
         return false;
     }
-    ProcessTnefMessage(nested.Get(), depth + 1);
+    ProcessTnefMessage(run, nested.Get(), depth + 1);
     return true;
 }
 
 } // namespace
 
-AttachedItemReader g_attachedItemReader = nullptr;
-
-void ProcessAttachments(TNEFStruct& message, int depth)
+void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
 {
     const int codePage = MessageCodePage(message);
     int position = 0;
-    for (Attachment* attachment = message.starting_attach.next; attachment && !g_cancelRun;
+    for (Attachment* attachment = message.starting_attach.next; attachment && !run.StopRequested();
          attachment = attachment->next) {
         ++position;
         Payload payload;
         const bool hasPayload = ChoosePayload(*attachment, payload);
-        if (hasPayload && ProcessNestedStream(payload, depth)) {
+        if (hasPayload && ProcessNestedStream(run, payload, depth)) {
             continue;
         }
-        const AttachedItemUse use = g_attachedItemReader
-            ? g_attachedItemReader(message, *attachment, ByteSpan(payload.data, payload.size), depth)
+        const AttachedItemReader* items = run.Settings().attachedItems;
+        const AttachedItemUse use = items
+            ? items->Read(run, message, *attachment, ByteSpan(payload.data, payload.size), depth)
             : AttachedItemUse::File;
         if (!hasPayload || use == AttachedItemUse::Message) {
             continue;
         }
-        const std::string path = MakeOutputPath(AttachmentName(*attachment, position, codePage));
+        std::string sentName = AttachmentName(*attachment, position, codePage);
+        const std::string path = MakeOutputPath(run, sentName);
         if (path.empty()) {
             continue;
         }
-        const auto size = static_cast<std::uint32_t>(payload.size);
-        if (g_writeSwitch != 1) {
-            RegisterOutputFile(path.c_str(), size, kListedFile);
-        } else if (!WriteProducedFile(path,
+        const std::uint64_t size = payload.size;
+        if (!run.Settings().writeFiles) {
+            run.Register(path, size, ProducedKind::Listed, std::move(sentName));
+        } else if (!WriteProducedFile(run, path,
                        std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
-                       kListedFile)) {
+                       ProducedKind::Listed, std::move(sentName))) {
             continue;
         }
-        NoteAttachedFile(*attachment, path);
+        NoteAttachedFile(run, *attachment, path);
     }
 }

@@ -4,30 +4,35 @@
 #include <string_view>
 
 #include "bytes.h"
+#include "conversionrun.h"
 #include "ytnef.h"
 
 // Nested TNEF streams are followed down to this depth (the outer message is depth 0); deeper ones
 // are written as plain attached files, so a crafted file cannot exhaust the stack.
 constexpr int kMaxNestingDepth = 32;
 
-void ProcessTnefMessage(TNEFStruct& message, int depth = 0);
+void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth = 0);
 
 // The message's class, up to its first zero byte and never past the field.
 std::string_view MessageClass(const TNEFStruct& message);
 
 // Writes or decodes every attachment of the message (defined in attachments.cpp).
-void ProcessAttachments(TNEFStruct& message, int depth);
+void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth);
 
 // What a reader of attached items other than TNEF streams (Outlook items, OLE objects) did with an
 // attachment: nothing of its own (the payload is written as a file), walked the message the
 // attachment holds (nothing more to write), or walked it and the payload is still written.
 enum class AttachedItemUse { File, Message, MessageAndFile };
-// Asked for every attachment that is not a nested TNEF stream, with its payload (empty when it has
-// none); walks what it finds at depth + 1. Set by the front ends that read such items; null for none.
-using AttachedItemReader
-    = AttachedItemUse (*)(TNEFStruct& message, Attachment& attachment, ByteSpan payload, int depth);
-extern AttachedItemReader g_attachedItemReader;
 
-// Walks a message that another reader decoded, as AddTnefBytes walks a stream: adds to the
-// output-file list under the run settings given.
-void ConvertMessageRecord(TNEFStruct& message, int writeSwitch, const char* outputFolder);
+// Asked, when the run's settings name one, for every attachment that is not a nested TNEF stream,
+// with its payload (empty when it has none); walks what it finds at depth + 1.
+class AttachedItemReader {
+public:
+    virtual ~AttachedItemReader() = default;
+    virtual AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment,
+        ByteSpan payload, int depth) const = 0;
+};
+
+// Walks a message that another reader decoded, as ConvertTnefBytes walks a stream, adding to the
+// run's files.
+void ConvertMessageRecord(ConversionRun& run, TNEFStruct& message);

@@ -5,12 +5,10 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "convert.h"
-#include "outputfiles.h"
+#include "conversionrun.h"
 
 namespace {
 
-constexpr std::size_t kMaxPathBytes = kMaxPath - 1;
 constexpr std::size_t kMaxNameBytes = 255; // NAME_MAX of Linux file systems
 constexpr int kMaxUniqueTries = 100000;
 
@@ -58,9 +56,9 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t bytes)
     return text.substr(0, bytes);
 }
 
-bool IsFreePath(const std::string& path)
+bool IsFreePath(const ConversionRun& run, const std::string& path)
 {
-    if (IsOutputFileRegistered(path.c_str())) {
+    if (run.IsRegistered(path)) {
         return false;
     }
     struct stat info;
@@ -87,7 +85,7 @@ std::string FitPath(
 
 } // namespace
 
-std::string MakeOutputPath(std::string_view namePart, std::string_view tail)
+std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::string_view tail)
 {
     std::string name;
     name.reserve(namePart.size() + tail.size());
@@ -102,18 +100,21 @@ std::string MakeOutputPath(std::string_view namePart, std::string_view tail)
         name.push_back(pathCharacter ? '_' : c);
     }
     name.append(tail);
+    const std::string_view folder = run.Settings().outputFolder;
     if (name.empty()) {
         return {};
     }
 
-    const std::string_view folder = g_outputFolder ? std::string_view(g_outputFolder) : std::string_view();
     std::string_view stem = name;
     std::string_view extension;
     const std::size_t dot = ExtensionStart(name);
     stem = stem.substr(0, dot);
     extension = std::string_view(name).substr(dot);
 
-    for (int k = 1; k <= kMaxUniqueTries; ++k) {
+    // The number tried first is the one after the last taken for this name, so that many files of
+    // one name cost constant time each.
+    const int first = run.NextSuffix(name);
+    for (int k = first; k < first + kMaxUniqueTries; ++k) {
         const std::string suffix = k == 1 ? std::string() : " (" + std::to_string(k) + ")";
         std::string path = FitPath(folder, stem, suffix, extension);
         if (path.empty()) {
@@ -121,11 +122,14 @@ std::string MakeOutputPath(std::string_view namePart, std::string_view tail)
             path = FitPath(folder, name, suffix, {});
         }
         if (path.empty()) {
+            run.RecordFailure(std::string(folder) + name, ENAMETOOLONG);
             return {};
         }
-        if (IsFreePath(path)) {
+        if (IsFreePath(run, path)) {
+            run.TakeSuffix(name, k);
             return path;
         }
     }
+    run.RecordFailure(std::string(folder) + name, EEXIST);
     return {};
 }

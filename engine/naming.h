@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class ConversionRun;
+
 // Owns a file that is only read: its close has nothing to report. Produced files are written
 // through WriteProducedFile, which checks every step.
 struct FileCloser {
@@ -13,9 +15,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Paths of produced files are at most this many bytes.
+constexpr std::size_t kMaxPathBytes = 259;
+
 // The path of a produced file: the run's output folder, the name part (UTF-8) with every space,
 // '/', '\' and ':' made '_' and every control or bidirectional formatting character made '_' (see
-// the rule in naming.cpp), then the tail. The stem is shortened so that the path fits in 259
-// bytes, and " (2)", " (3)", ... is added before the extension when the path is already in this
-// run's output-file list (ignoring ASCII case) or exists on disk. Empty when no path fits.
-std::string MakeOutputPath(std::string_view namePart, std::string_view tail = {});
+// the rule in naming.cpp), then the tail. The stem is shortened so that the path fits in
+// kMaxPathBytes, and " (2)", " (3)", ... is added before the extension when the path is already among
+// the run's produced files (ignoring ASCII case) or exists on disk. Empty when no path can be made:
+// that is recorded as a failure of the run.
+std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::string_view tail = {});

@@ -1,10 +1,13 @@
-// The output-file list: every file a conversion run produced, newest first; and the files it could
-// not write, with the reason.
+// The output-file list and run settings under their long-standing names: a thin facade over one
+// conversion run, for callers that know the engine by ConvertTnefFile and g_outputFiles. The engine
+// itself, the mail layer and both front ends use ConversionRun directly.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class ConversionRun;
 
 constexpr int kMaxPath = 260; // bytes of a stored path, its terminating zero included
 
@@ -20,17 +23,18 @@ struct OutputFileEntry {
     OutputFileEntry* next; // the entry registered before this one
 };
 
+// The files of the facade's run, newest first; null when there are none.
 extern OutputFileEntry* g_outputFiles;
+// The settings of the facade's last run: the output folder as the caller passed it (null for none
+// or an empty one) and the write switch (1: write attached and converted files; 0: only list them).
+extern const char* g_outputFolder;
+extern int g_writeSwitch;
 
-// A file the run meant to produce but could not write whole: nothing of it is left on disk and it
-// is not in g_outputFiles.
-struct OutputFailure {
-    std::string path;
-    std::string reason; // the strerror text of the first error
-};
-
-// The failures of the run, in the order they happened.
-extern std::vector<OutputFailure> g_outputFailures;
+// Decodes the TNEF file at `path` and writes its bodies, attached files and converted items into
+// `outputFolder` (which must exist and end with '/'; null or empty for the current folder).
+// Returns 0 when the file was opened (whatever it held), -1 when it could not be opened.
+// The output-file list of the previous run is released first. One run at a time.
+int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder);
 
 // Adds a file at the head of the list unless a path equal to it, ignoring ASCII case, is already
 // there; the first registration of a path keeps its size and kind. Paths of kMaxPath bytes or more
@@ -40,9 +44,8 @@ void RegisterOutputFile(const char* path, std::uint32_t size, int kind);
 // Whether a path equal to this one, ignoring ASCII case, is in the list.
 bool IsOutputFileRegistered(const char* path);
 
-// Records that `path` could not be written, for the errno value `error`.
-void RecordOutputFailure(const std::string& path, int error);
-
-// Releases every entry, every recorded failure and the message summaries of the run; g_outputFiles
-// becomes null.
+// Releases every entry and the run behind them; g_outputFiles becomes null.
 void ReleaseOutputFiles();
+
+// The run behind the list, for what the list does not show (failures, summaries).
+const ConversionRun& OutputFilesRun();

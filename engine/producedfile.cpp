@@ -6,24 +6,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "convert.h"
 #include "naming.h"
-#include "outputfiles.h"
 
 namespace {
 
-ByteWriter g_byteWriter;
-
-ssize_t WriteBytes(int fd, const void* data, std::size_t size)
-{
-    return g_byteWriter ? g_byteWriter(fd, data, size) : ::write(fd, data, size);
-}
-
 // Writes every byte; 0 when all were written, else the errno value of the failure.
-int WriteAll(int fd, std::string_view bytes)
+int WriteAll(const ByteWriter& writer, int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = WriteBytes(fd, bytes.data(), bytes.size());
+        const ssize_t written
+            = writer ? writer(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -77,53 +69,49 @@ private:
 
 } // namespace
 
-void SetByteWriterForTesting(ByteWriter writer)
-{
-    g_byteWriter = std::move(writer);
-}
-
-bool WriteProducedFile(const std::string& path, std::string_view bytes, std::uint32_t size, int kind)
+bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_view bytes,
+    std::uint64_t size, ProducedKind kind, std::string sentName)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        RecordOutputFailure(path, errno);
+        run.RecordFailure(path, errno);
         return false;
     }
-    int error = WriteAll(fd, bytes);
+    int error = WriteAll(run.Settings().byteWriter, fd, bytes);
     // Some file systems only report a failed write when the file is closed.
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
     if (error != 0) {
         ::unlink(path.c_str());
-        RecordOutputFailure(path, error);
+        run.RecordFailure(path, error);
         return false;
     }
-    RegisterOutputFile(path.c_str(), size, kind);
+    run.Register(path, size, kind, std::move(sentName));
     return true;
 }
 
-void WriteConvertedFile(
-    std::string_view namePart, std::string_view tail, const std::function<void(std::FILE*)>& writeText)
+void WriteConvertedFile(ConversionRun& run, std::string_view namePart, std::string_view tail,
+    const std::function<void(std::FILE*)>& writeText)
 {
-    const std::string path = MakeOutputPath(namePart, tail);
+    const std::string path = MakeOutputPath(run, namePart, tail);
     if (path.empty()) {
         return;
     }
-    if (g_writeSwitch != 1) {
-        RegisterOutputFile(path.c_str(), 0, kListedFile);
+    if (!run.Settings().writeFiles) {
+        run.Register(path, 0, ProducedKind::Listed);
         return;
     }
     TextBuffer buffer;
     if (buffer.File() == nullptr) {
-        RecordOutputFailure(path, ENOMEM);
+        run.RecordFailure(path, ENOMEM);
         return;
     }
     writeText(buffer.File());
     std::string_view text;
     if (!buffer.Text(text)) {
-        RecordOutputFailure(path, ENOMEM);
+        run.RecordFailure(path, ENOMEM);
         return;
     }
-    WriteProducedFile(path, text, 0, kListedFile);
+    WriteProducedFile(run, path, text, 0, ProducedKind::Listed);
 }

@@ -6,23 +6,18 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
-// Moves bytes to an open file with the contract of write(2): the count written, or -1 and errno.
-using ByteWriter = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
-
-// Tests: every produced file is written through `writer` (to simulate a full disk); an empty one
-// restores write(2).
-void SetByteWriterForTesting(ByteWriter writer);
+#include "conversionrun.h"
 
 // Creates `path` (never following a link nor replacing a file), writes `bytes` to it and closes it,
-// every step checked. Written: the path is registered with `size` and `kind`. Any failure: what was
-// created is removed, nothing is registered, the failure is recorded in g_outputFailures. Returns
-// whether the file was written.
-bool WriteProducedFile(const std::string& path, std::string_view bytes, std::uint32_t size, int kind);
+// every step checked, through the run's byte writer. Written: the path is registered with `size`,
+// `kind` and the name the sender gave. Any failure: what was created is removed, nothing is
+// registered, the failure is recorded in the run. Returns whether the file was written.
+bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_view bytes,
+    std::uint64_t size, ProducedKind kind, std::string sentName = {});
 
 // A converted file (vCard, event, to-do), named by MakeOutputPath from `namePart` and `tail` and
 // listed with size 0. When the run writes files, `writeText` writes its text into memory first, so
 // that the file is then written whole by WriteProducedFile; otherwise it is only listed.
-void WriteConvertedFile(
-    std::string_view namePart, std::string_view tail, const std::function<void(std::FILE*)>& writeText);
+void WriteConvertedFile(ConversionRun& run, std::string_view namePart, std::string_view tail,
+    const std::function<void(std::FILE*)>& writeText);

@@ -1,5 +1,4 @@
 // What each message of a conversion run says about itself: who, when, what, and its best body.
-// Gathered during the walk of the run, beside the output-file list, and released with it.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +6,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "outputfiles.h"
 
 // A point in time as the message gives it. File times are UTC; the old date attributes carry no
 // zone and are kept as written.
@@ -89,19 +86,3 @@ struct MessageSummary {
 
 // Every text of a summary but the body holds at most this many bytes of UTF-8, its ellipsis included.
 constexpr std::size_t kMaxSummaryText = 4096;
-
-// The messages of the last run in the order of its walk: depth first, each before those it carries.
-extern std::vector<MessageSummary> g_messageSummaries;
-
-// The index in g_messageSummaries of the message each output file came from, in the order of
-// g_outputFiles (newest first); -1 for a file registered outside the walk.
-std::vector<int> OutputFileMessages();
-
-// Writes each message's body that has no file yet (HTML, plain text, or the RTF of a class that
-// gets no body file) into the run's output folder as "<subject><n>.html", ".txt" or ".rtf", n being
-// the message's index, registers it as a body file and records its path in the summary. HTML is
-// written as UTF-8 with a byte order mark, which browsers prefer to the charset the HTML names.
-void WriteExtraBodyFiles();
-
-// Releases the summaries (ReleaseOutputFiles does this too).
-void ReleaseMessageSummaries();

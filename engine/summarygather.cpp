@@ -6,6 +6,7 @@
 #include "bytes.h"
 #include "itemsummary.h"
 #include "mapitags.h"
+#include "message.h"
 #include "proptext.h"
 #include "rtfbody.h"
 #include "summary.h"
@@ -240,11 +241,11 @@ std::string SubjectText(const TNEFStruct& message)
     return {};
 }
 
-MessageSummary Summarize(const TNEFStruct& message, int depth)
+MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
 {
     MessageSummary summary;
     summary.depth = depth;
-    summary.parent = OpenMessageIndex();
+    summary.parent = parent;
     const std::string_view messageClass = MessageClass(message);
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
     summary.subject = SubjectText(message);
@@ -275,27 +276,29 @@ MessageSummary Summarize(const TNEFStruct& message, int depth)
 
 } // namespace
 
-MessageSummaryScope::MessageSummaryScope(const TNEFStruct& message, int depth)
-    : m_index(g_messageSummaries.size())
-    , m_headAtStart(g_outputFiles)
+MessageSummaryScope::MessageSummaryScope(ConversionRun& run, const TNEFStruct& message, int depth)
+    : m_run(run)
+    , m_index(run.Summaries().size())
+    , m_filesAtStart(run.Files().size())
 {
-    g_messageSummaries.push_back(Summarize(message, depth));
-    BeginMessage(static_cast<int>(m_index));
+    run.Summaries().push_back(Summarize(message, depth, run.OpenMessage()));
+    run.BeginMessage(static_cast<int>(m_index));
 }
 
 MessageSummaryScope::~MessageSummaryScope()
 {
-    EndMessage();
+    m_run.EndMessage();
 }
 
 void MessageSummaryScope::TakeBody(const TNEFStruct& message)
 {
-    MessageBody& body = g_messageSummaries[m_index].body;
+    MessageBody& body = m_run.Summaries()[m_index].body;
     // Only this message's own files were registered since it began: its converted files and body.
-    for (const OutputFileEntry* entry = g_outputFiles; entry && entry != m_headAtStart; entry = entry->next) {
-        if (entry->kind == kBodyFile) {
+    const std::vector<ProducedFile>& files = m_run.Files();
+    for (std::size_t i = m_filesAtStart; i < files.size(); ++i) {
+        if (files[i].kind == ProducedKind::Body) {
             body.form = BodyForm::RtfFile;
-            body.file = entry->path;
+            body.file = files[i].path;
             return;
         }
     }
@@ -309,14 +312,14 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
     } else if (FindTextBody(message, body.text)) {
         body.form = BodyForm::Text;
     }
-    if (body.form != BodyForm::None && !ReserveBodyBytes(body.text.size())) {
+    if (body.form != BodyForm::None && !m_run.ReserveBodyBytes(body.text.size())) {
         body = MessageBody { BodyForm::None, {}, {} };
     }
 }
 
-void NoteAttachedFile(Attachment& attachment, const std::string& path)
+void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path)
 {
-    const int owner = OpenMessageIndex();
+    const int owner = run.OpenMessage();
     if (owner < 0) {
         return;
     }
@@ -333,6 +336,6 @@ void NoteAttachedFile(Attachment& attachment, const std::string& path)
         id = id.substr(1, id.size() - 2);
     }
     if (!id.empty() && id.size() <= kMaxSummaryText) {
-        g_messageSummaries[static_cast<std::size_t>(owner)].contentFiles.emplace(id, path);
+        run.Summaries()[static_cast<std::size_t>(owner)].contentFiles.emplace(id, path);
     }
 }

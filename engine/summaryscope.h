@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <string>
 
-#include "message.h"
-#include "outputfiles.h"
+#include "conversionrun.h"
+#include "ytnef.h"
 
-// Lives for the whole processing of one message: gathers its summary when made, and marks which
-// output files that message registered (those registered while it is the innermost one alive).
+// Lives for the whole processing of one message: gathers its summary when made, and makes it the
+// run's innermost open message, which the files registered meanwhile belong to.
 class MessageSummaryScope {
 public:
-    MessageSummaryScope(const TNEFStruct& message, int depth);
+    MessageSummaryScope(ConversionRun& run, const TNEFStruct& message, int depth);
     ~MessageSummaryScope();
     MessageSummaryScope(const MessageSummaryScope&) = delete;
     MessageSummaryScope& operator=(const MessageSummaryScope&) = delete;
@@ -21,22 +21,11 @@ public:
     void TakeBody(const TNEFStruct& message);
 
 private:
+    ConversionRun& m_run;
     std::size_t m_index;
-    const OutputFileEntry* m_headAtStart;
+    std::size_t m_filesAtStart;
 };
 
 // Records the attached file at `path` under its content id (PR_ATTACH_CONTENT_ID) for the innermost
 // message, so that its HTML body can show it.
-void NoteAttachedFile(Attachment& attachment, const std::string& path);
-
-// Bookkeeping of the walk: the innermost message alive (-1 for none), and its start and end.
-int OpenMessageIndex();
-void BeginMessage(int index);
-void EndMessage();
-
-// Bodies held in memory for one run are limited to this many bytes in all; the bodies of a crafted
-// stream (highly compressed RTF in many attached messages) could otherwise fill the memory.
-constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
-
-// Takes `size` bytes from the run's budget for held bodies; false, taking nothing, when they do not fit.
-bool ReserveBodyBytes(std::size_t size);
+void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path);

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "bytes.h"
-#include "convert.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
 #include "tnefattributes.h"
@@ -18,12 +17,6 @@ namespace {
 using namespace tnef_attributes;
 
 // Attribute framing (MS-OXTNEF 2.1.3.3).
-constexpr std::size_t kHeaderSize = 9; // level, id, length
-constexpr std::size_t kChecksumSize = 2;
-
-// Where libytnef 2.0 stops (its limits, for the scan).
-constexpr std::uint64_t kLibraryAttributeLimit = 52'428'800;
-constexpr std::uint64_t kLibraryTextLimit = 100;
 
 struct FreeDeleter {
     void operator()(BYTE* data) const { std::free(data); }
@@ -216,14 +209,27 @@ private:
     Attachment* m_last;
 };
 
-struct Header {
-    std::uint32_t id = 0;
-    std::uint32_t size = 0;
-};
-
-bool ReadHeader(TnefSource& source, Header& header)
+void FreeValue(variableLength& value)
 {
-    std::array<unsigned char, kHeaderSize> bytes {};
+    std::free(value.data);
+    value = { nullptr, 0 };
+}
+
+void FreeAttachmentFields(Attachment& attachment)
+{
+    FreeValue(attachment.Title);
+    FreeValue(attachment.MetaFile);
+    FreeValue(attachment.TransportFilename);
+    FreeValue(attachment.FileData);
+    FreeValue(attachment.IconData);
+    FreeOwnMapiProps(attachment.MAPI);
+}
+
+} // namespace
+
+bool ReadAttributeHeader(TnefSource& source, AttributeHeader& header)
+{
+    std::array<unsigned char, kAttributeHeaderSize> bytes {};
     if (!source.Read(bytes.data(), bytes.size())) {
         return false;
     }
@@ -244,34 +250,17 @@ int ReadSignatureAndKey(TnefSource& source)
     return kTnefRead;
 }
 
-void FreeValue(variableLength& value)
-{
-    std::free(value.data);
-    value = { nullptr, 0 };
-}
-
-void FreeAttachmentFields(Attachment& attachment)
-{
-    FreeValue(attachment.Title);
-    FreeValue(attachment.MetaFile);
-    FreeValue(attachment.TransportFilename);
-    FreeValue(attachment.FileData);
-    FreeValue(attachment.IconData);
-    FreeOwnMapiProps(attachment.MAPI);
-}
-
-} // namespace
-
-int ReadTnefStream(TnefSource& source, TNEFStruct& record)
+int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop)
 {
     if (const int start = ReadSignatureAndKey(source); start != kTnefRead) {
         return start;
     }
     Reader reader(record);
-    Header header;
+    AttributeHeader header;
     // Fewer bytes than a header at the end are no attribute: the stream ends cleanly there. A
     // cancelled run stops as at the end.
-    while (!g_cancelRun && source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
+    while (!stop.stop_requested() && source.Remaining() >= kAttributeHeaderSize
+        && ReadAttributeHeader(source, header)) {
         // Checked before allocating: a length can never claim more than the stream holds.
         if (header.size > source.Remaining() || source.Remaining() - header.size < kChecksumSize) {
             return kTnefTruncated;
@@ -309,30 +298,4 @@ void FreeOwnRecord(TNEFStruct& record)
         std::free(attachment);
         attachment = next;
     }
-}
-
-TnefScan ScanTnefStream(TnefSource& source)
-{
-    TnefScan scan;
-    if (ReadSignatureAndKey(source) == kTnefRead) {
-        Header header;
-        while (!g_cancelRun && source.Remaining() >= kHeaderSize && ReadHeader(source, header)) {
-            if (header.id == kAttAttachRenddata) {
-                ++scan.attachments;
-            }
-            const bool text = header.id == kAttSubject || header.id == kAttAttachTitle;
-            if (header.size == 0 || header.size > kLibraryAttributeLimit
-                || (text && header.size > kLibraryTextLimit)) {
-                scan.beyondLibrary = true;
-            }
-            if (!source.Skip(std::uint64_t { header.size } + kChecksumSize)) {
-                // Runs past the end: libytnef stops there too, after reading its way through
-                // what the length claims.
-                scan.beyondLibrary = true;
-                break;
-            }
-        }
-    }
-    source.Rewind();
-    return scan;
 }

@@ -4,7 +4,9 @@
 // past the end still ends the stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <stop_token>
 
 #include "tnefsource.h"
 #include "ytnef.h"
@@ -16,16 +18,23 @@ constexpr int kTnefTruncated = -3; // YTNEF_ERROR_READING_DATA
 constexpr int kTnefNoKey = -4; // YTNEF_NO_KEY
 
 // Reads the stream into `record`, which TNEFInitialize has prepared. Whatever the result, the record
-// holds what was read before the fault; FreeOwnRecord frees it.
-int ReadTnefStream(TnefSource& source, TNEFStruct& record);
+// holds what was read before the fault; FreeOwnRecord frees it. A stop request ends the stream as if
+// it ended there.
+int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop = {});
 
 void FreeOwnRecord(TNEFStruct& record);
 
-// What the attribute headers of a stream tell before any value is read (MS-OXTNEF 2.1.3.3).
-struct TnefScan {
-    std::uint64_t attachments = 0; // attAttachRenddata attributes
-    bool beyondLibrary = false; // an attribute libytnef 2.0 stops at: length 0, over 50 MiB, a
-                                // subject or title over 100 bytes, or one running past the end
+// Attribute framing (MS-OXTNEF 2.1.3.3): a level byte, the 32-bit id and the 32-bit length, then the
+// value and a 16-bit checksum.
+constexpr std::size_t kAttributeHeaderSize = 9;
+constexpr std::size_t kChecksumSize = 2;
+
+struct AttributeHeader {
+    std::uint32_t id = 0;
+    std::uint32_t size = 0;
 };
-// Walks the headers from the source's current position, skipping the values, then rewinds.
-TnefScan ScanTnefStream(TnefSource& source);
+
+// The signature and key at the start of a stream: kTnefRead, kTnefNotTnef or kTnefNoKey.
+int ReadSignatureAndKey(TnefSource& source);
+// The next attribute's header; false when its bytes are not all there.
+bool ReadAttributeHeader(TnefSource& source, AttributeHeader& header);

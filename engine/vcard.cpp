@@ -208,7 +208,7 @@ void WriteCard(const TNEFStruct& message, std::FILE* file, const variableLength*
 
 } // namespace
 
-void WriteVCard(TNEFStruct& message)
+void WriteVCard(ConversionRun& run, TNEFStruct& message)
 {
     // The contact's name: display name, else company name (only presence counts), else the subject,
     // else "unknown".
@@ -226,5 +226,5 @@ void WriteVCard(TNEFStruct& message)
     }
 
     WriteConvertedFile(
-        nameText, ".vcf", [&message, name](std::FILE* file) { WriteCard(message, file, name); });
+        run, nameText, ".vcf", [&message, name](std::FILE* file) { WriteCard(message, file, name); });
 }

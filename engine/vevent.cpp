@@ -164,7 +164,7 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
 
 } // namespace
 
-void WriteVEvent(TNEFStruct& message)
+void WriteVEvent(ConversionRun& run, TNEFStruct& message)
 {
-    WriteConvertedFile("calendar", ".vcs", [&message](std::FILE* file) { WriteEvent(message, file); });
+    WriteConvertedFile(run, "calendar", ".vcs", [&message](std::FILE* file) { WriteEvent(message, file); });
 }

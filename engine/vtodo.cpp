@@ -75,7 +75,7 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
 
 } // namespace
 
-void WriteVTodo(TNEFStruct& message)
+void WriteVTodo(ConversionRun& run, TNEFStruct& message)
 {
     const variableLength* topic = FindProperty(message, PT_STRING8, kConversationTopic);
     if (topic == nullptr) {
@@ -83,6 +83,6 @@ void WriteVTodo(TNEFStruct& message)
     }
     std::string_view name = ValueText(topic);
     name = name.substr(0, name.find_last_not_of(' ') + 1);
-    WriteConvertedFile(DecodeMessageText(name, MessageCodePage(message)), ".vcs",
+    WriteConvertedFile(run, DecodeMessageText(name, MessageCodePage(message)), ".vcs",
         [&message](std::FILE* file) { WriteTask(message, file); });
 }

@@ -1,10 +1,11 @@
 // The writers of converted files, called by the class dispatch of the conversion run. Each names
 // its file (through MakeOutputPath) and hands its text to WriteConvertedFile, which writes it whole when
-// g_writeSwitch is 1 and lists it (size 0) unless it could not be written.
+// the run writes files and lists it (size 0) unless it could not be written.
 #pragma once
 
+#include "conversionrun.h"
 #include "ytnef.h"
 
-void WriteVCard(TNEFStruct& message);
-void WriteVEvent(TNEFStruct& message);
-void WriteVTodo(TNEFStruct& message);
+void WriteVCard(ConversionRun& run, TNEFStruct& message);
+void WriteVEvent(ConversionRun& run, TNEFStruct& message);
+void WriteVTodo(ConversionRun& run, TNEFStruct& message);

@@ -11,7 +11,6 @@
 #include <gsf/gsf-infile-msole.h>
 
 #include "compoundfile.h"
-#include "convert.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
 #include "message.h"
@@ -166,9 +165,10 @@ static int MarkOutlookRecord(TNEFIOStruct*)
 struct MsgRecord::Reading {
     CompoundFile& file;
     NameMap names;
+    std::stop_token stop;
     bool damaged = false;
 
-    static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record);
+    static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop);
 
     // Reads one message storage into `into`; false when it holds no message property stream.
     bool ReadMessage(GsfInfile* storage, PropertyHeader header, MsgRecord& into, int depth)
@@ -261,7 +261,7 @@ struct MsgRecord::Reading {
     {
         Attachment* last = &into.Get().starting_attach;
         for (const auto& [number, index] : NumberedChildren(storage, kAttachmentPrefix)) {
-            if (g_cancelRun) {
+            if (stop.stop_requested()) {
                 return;
             }
             GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, index));
@@ -401,30 +401,31 @@ MsgRecord* MsgRecord::AttachedMessage(TNEFStruct& message, const Attachment& att
     return nullptr;
 }
 
-MsgResult MsgRecord::Reading::Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record)
+MsgResult MsgRecord::Reading::Decode(
+    CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop)
 {
     if (opened != CompoundOpen::Opened) {
         return opened == CompoundOpen::Damaged ? MsgResult::Damaged : MsgResult::NotOutlookItem;
     }
-    Reading reading { file, ReadNameMap(file.root.get(), file.fileSize) };
+    Reading reading { file, ReadNameMap(file.root.get(), file.fileSize), std::move(stop) };
     if (!reading.ReadMessage(file.root.get(), PropertyHeader::TopMessage, record, 0)) {
         return MsgResult::NotOutlookItem;
     }
     return reading.damaged ? MsgResult::Damaged : MsgResult::Read;
 }
 
-MsgRecord MsgRecord::DecodeFile(const char* path)
+MsgRecord MsgRecord::DecodeFile(const char* path, std::stop_token stop)
 {
     MsgRecord decoded;
     CompoundFile file;
-    decoded.m_result = Reading::Decode(OpenCompoundFile(path, file), file, decoded);
+    decoded.m_result = Reading::Decode(OpenCompoundFile(path, file), file, decoded, std::move(stop));
     return decoded;
 }
 
-MsgRecord MsgRecord::DecodeMemory(ByteSpan bytes)
+MsgRecord MsgRecord::DecodeMemory(ByteSpan bytes, std::stop_token stop)
 {
     MsgRecord decoded;
     CompoundFile file;
-    decoded.m_result = Reading::Decode(OpenCompoundMemory(bytes, file), file, decoded);
+    decoded.m_result = Reading::Decode(OpenCompoundMemory(bytes, file), file, decoded, std::move(stop));
     return decoded;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,10 @@ const char* MsgResultText(MsgResult result);
 
 class MsgRecord {
 public:
-    // Decodes a file, or an item in memory (which need only outlive the call).
-    static MsgRecord DecodeFile(const char* path);
-    static MsgRecord DecodeMemory(ByteSpan bytes);
+    // Decodes a file, or an item in memory (which need only outlive the call). A stop request ends
+    // the reading between attachments.
+    static MsgRecord DecodeFile(const char* path, std::stop_token stop = {});
+    static MsgRecord DecodeMemory(ByteSpan bytes, std::stop_token stop = {});
 
     MsgRecord(MsgRecord&&) noexcept;
     MsgRecord& operator=(MsgRecord&&) noexcept;

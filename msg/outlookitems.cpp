@@ -1,22 +1,23 @@
 // Outlook items in a conversion run: the whole-file entries and the reader of attached items.
 #include "outlookitems.h"
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "compoundfile.h"
-#include "convert.h"
 #include "mapitags.h"
 #include "message.h"
+#include "msgrecord.h"
 #include "naming.h"
 #include "olepicture.h"
-#include "outputfiles.h"
 #include "producedfile.h"
 #include "textcodec.h"
 
 namespace {
 
 // The name an OLE picture is written under: the attachment's display name (such as "Picture
-// (Device Independent Bitmap)"), else its file name, then the picture's extension.
+// (Device Independent Bitmap)"), else its file name or title, then the picture's extension.
 std::string PictureName(TNEFStruct& message, Attachment& attachment)
 {
     const int codePage = MessageCodePage(message);
@@ -31,50 +32,58 @@ std::string PictureName(TNEFStruct& message, Attachment& attachment)
             return SanitizeUtf8(ValueText(wide));
         }
     }
+    if (!ValueText(&attachment.Title).empty()) {
+        return DecodeMessageText(ValueText(&attachment.Title), codePage);
+    }
     return "picture";
 }
 
-void WritePicture(TNEFStruct& message, Attachment& attachment, ByteSpan compound)
+void WritePicture(ConversionRun& run, TNEFStruct& message, Attachment& attachment, ByteSpan compound)
 {
     const std::optional<OlePicture> picture = FindOlePicture(compound);
     if (!picture) {
         return;
     }
-    const std::string path = MakeOutputPath(PictureName(message, attachment), picture->extension);
+    std::string name = PictureName(message, attachment);
+    const std::string path = MakeOutputPath(run, name, picture->extension);
     if (path.empty()) {
         return;
     }
-    const auto size = static_cast<std::uint32_t>(picture->bytes.size());
-    if (g_writeSwitch != 1) {
-        RegisterOutputFile(path.c_str(), size, kListedFile);
+    const std::uint64_t size = picture->bytes.size();
+    if (!run.Settings().writeFiles) {
+        run.Register(path, size, ProducedKind::Listed, std::move(name));
         return;
     }
-    WriteProducedFile(path,
+    WriteProducedFile(run, path,
         std::string_view(reinterpret_cast<const char*>(picture->bytes.data()), picture->bytes.size()), size,
-        kListedFile);
+        ProducedKind::Listed, std::move(name));
 }
 
-AttachedItemUse ReadAttachedItem(TNEFStruct& message, Attachment& attachment, ByteSpan payload, int depth)
-{
-    if (MsgRecord* attached = MsgRecord::AttachedMessage(message, attachment)) {
-        if (depth < kMaxNestingDepth) {
-            ProcessTnefMessage(attached->Get(), depth + 1);
+class OutlookItems final : public AttachedItemReader {
+public:
+    AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment, ByteSpan payload,
+        int depth) const override
+    {
+        if (MsgRecord* attached = MsgRecord::AttachedMessage(message, attachment)) {
+            if (depth < kMaxNestingDepth) {
+                ProcessTnefMessage(run, attached->Get(), depth + 1);
+            }
+            return AttachedItemUse::Message;
         }
-        return AttachedItemUse::Message;
-    }
-    if (!HasCompoundSignature(payload)) {
+        if (!HasCompoundSignature(payload)) {
+            return AttachedItemUse::File;
+        }
+        if (depth < kMaxNestingDepth) {
+            MsgRecord item = MsgRecord::DecodeMemory(payload, run.Settings().stop);
+            if (item.Result() != MsgResult::NotOutlookItem) {
+                ProcessTnefMessage(run, item.Get(), depth + 1);
+                return AttachedItemUse::MessageAndFile;
+            }
+        }
+        WritePicture(run, message, attachment, payload);
         return AttachedItemUse::File;
     }
-    if (depth < kMaxNestingDepth) {
-        MsgRecord item = MsgRecord::DecodeMemory(payload);
-        if (item.Result() != MsgResult::NotOutlookItem) {
-            ProcessTnefMessage(item.Get(), depth + 1);
-            return AttachedItemUse::MessageAndFile;
-        }
-    }
-    WritePicture(message, attachment, payload);
-    return AttachedItemUse::File;
-}
+};
 
 // Whether anything was read: a compound file that could not be opened leaves the record empty.
 bool HoldsAnything(const TNEFStruct& record)
@@ -82,34 +91,47 @@ bool HoldsAnything(const TNEFStruct& record)
     return record.MapiProperties.count != 0 || record.starting_attach.next != nullptr;
 }
 
-MsgResult Convert(MsgRecord item, int writeSwitch, const char* outputFolder)
+bool StartsAsCompoundFile(const char* path)
 {
-    if (item.Result() != MsgResult::NotOutlookItem && HoldsAnything(item.Get())) {
-        ConvertMessageRecord(item.Get(), writeSwitch, outputFolder);
+    std::FILE* file = std::fopen(path, "rbe");
+    if (!file) {
+        return false;
     }
-    return item.Result();
+    std::array<unsigned char, 8> head {};
+    const bool read = std::fread(head.data(), 1, head.size(), file) == head.size();
+    std::fclose(file);
+    return read && HasCompoundSignature(ByteSpan(head.data(), head.size()));
 }
 
 } // namespace
 
-void EnableOutlookItems()
+const AttachedItemReader& OutlookItemReader()
 {
-    g_attachedItemReader = ReadAttachedItem;
+    static const OutlookItems reader;
+    return reader;
 }
 
-MsgResult ConvertOutlookItem(const char* path, int writeSwitch, const char* outputFolder)
+std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* path)
 {
-    EnableOutlookItems();
-    MsgRecord item = MsgRecord::DecodeFile(path);
-    if (item.Result() == MsgResult::NotOutlookItem) {
-        return item.Result();
+    if (!path || !StartsAsCompoundFile(path)) {
+        return std::nullopt;
     }
-    ReleaseOutputFiles();
-    return Convert(std::move(item), writeSwitch, outputFolder);
+    MsgRecord item = MsgRecord::DecodeFile(path, run.Settings().stop);
+    if (item.Result() == MsgResult::NotOutlookItem) {
+        return InputResult { InputStatus::NotTnef, 0, MsgResultText(item.Result()) };
+    }
+    if (!HoldsAnything(item.Get())) {
+        return InputResult { InputStatus::DamagedItem, 0, MsgResultText(item.Result()) };
+    }
+    // A damaged item gives what could be read, as a damaged TNEF stream does.
+    ConvertMessageRecord(run, item.Get());
+    return InputResult {};
 }
 
-MsgResult AddOutlookItemBytes(ByteSpan bytes, int writeSwitch, const char* outputFolder)
+void ConvertOutlookItemBytes(ConversionRun& run, ByteSpan bytes)
 {
-    EnableOutlookItems();
-    return Convert(MsgRecord::DecodeMemory(bytes), writeSwitch, outputFolder);
+    MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
+    if (item.Result() != MsgResult::NotOutlookItem && HoldsAnything(item.Get())) {
+        ConvertMessageRecord(run, item.Get());
+    }
 }

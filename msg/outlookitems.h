@@ -1,16 +1,23 @@
 // Outlook items as input of a conversion run: a .msg file converted as a TNEF file is, and the
-// attached items a walk meets (embedded messages, .msg files, OLE pictures).
+// reader of the attached items a walk meets (embedded messages, .msg files, OLE pictures).
 #pragma once
 
-#include "msgrecord.h"
+#include <optional>
 
-// Lets every conversion run of the process open attached Outlook items and OLE pictures.
-void EnableOutlookItems();
+#include "bytes.h"
+#include "conversionrun.h"
 
-// Converts the Outlook item at `path` as ConvertTnefFile converts a TNEF file (the output-file list
-// of the previous run is released first). NotOutlookItem: nothing was done, the file may be another
-// input. Damaged: what could be read was converted, or nothing when the file could not be opened.
-MsgResult ConvertOutlookItem(const char* path, int writeSwitch, const char* outputFolder);
+class AttachedItemReader;
 
-// Adds the Outlook item held in memory to the output-file list, as AddTnefBytes adds a stream.
-MsgResult AddOutlookItemBytes(ByteSpan bytes, int writeSwitch, const char* outputFolder);
+// The reader for RunSettings::attachedItems: attached Outlook items are walked as attached messages,
+// and OLE objects that hold a picture also give it as a file a viewer opens.
+const AttachedItemReader& OutlookItemReader();
+
+// Converts the file at `path` when it is a compound file (MS-CFB signature): an Outlook item into
+// the run (Converted, with what could be read of a damaged one), NotTnef ("not an Outlook item")
+// for another compound file, DamagedItem for one that cannot be read at all. Nothing when the file
+// is no compound file or cannot be opened: the caller's other inputs decide.
+std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* path);
+
+// Converts an Outlook item held in memory (an e-mail part) into the run; anything else is passed over.
+void ConvertOutlookItemBytes(ConversionRun& run, ByteSpan bytes);

@@ -32,6 +32,7 @@ enum ResStringId : int {
     IDS_SAVE_SELECTED_TITLE = 137,
     IDS_EDITED_TITLE = 138,
     IDS_CANCEL_LOAD = 139,
+    IDS_ITEM_DAMAGED = 140,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -68,5 +69,6 @@ inline constexpr ResString kStringTable[] = {
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_CANCEL_LOAD, "Cancel" },
+    { IDS_ITEM_DAMAGED, "The Outlook item is damaged: nothing of it could be read." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

@@ -4,8 +4,6 @@
 #include "htmlbody.h"
 #include "picturedecoder.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -102,10 +100,8 @@ const QTextCharFormat& DocumentBuilder::ToCharFormat(const CharFormat& format)
     if (foreground || format.background || format.backdrop) {
         // Colours the body sets must leave its text readable on what is behind it: its own
         // background, its paragraph's or cell's, else the view's.
-        const QPalette palette = QGuiApplication::palette();
-        const QColor behind
-            = format.background.value_or(format.backdrop.value_or(palette.color(QPalette::Base)));
-        const QColor text = foreground.value_or(palette.color(QPalette::Text));
+        const QColor behind = format.background.value_or(format.backdrop.value_or(m_colors.base));
+        const QColor text = foreground.value_or(m_colors.text);
         if (Contrast(text, behind) < kMinContrast) {
             foreground = Luminance(behind) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rtfoutput.h"
+#include "rtfreader.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -13,8 +14,9 @@ namespace rtf {
 
 class DocumentBuilder final : public Output {
 public:
-    explicit DocumentBuilder(QTextCursor& cursor)
+    DocumentBuilder(QTextCursor& cursor, const ViewColors& colors)
         : m_cursor(cursor)
+        , m_colors(colors)
     {
     }
 
@@ -52,6 +54,7 @@ private:
     void ApplyBlockFormat(const ParaFormat& format);
 
     QTextCursor& m_cursor;
+    ViewColors m_colors;
     CharFormat m_lastFormat;
     QTextCharFormat m_lastCharFormat;
     bool m_haveLastFormat = false;

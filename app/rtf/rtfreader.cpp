@@ -8,12 +8,12 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
-RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor)
+RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors)
 {
     cursor.beginEditBlock();
     RtfReadStatus status = RtfReadStatus::NotRtf;
     if (rtf::LooksLikeRtf(rtf)) {
-        rtf::DocumentBuilder builder(cursor);
+        rtf::DocumentBuilder builder(cursor, colors);
         status = rtf::Read(rtf, builder);
     } else {
         QString text

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QColor>
 
 class QTextCursor;
 
@@ -11,8 +12,15 @@ enum class RtfReadStatus {
     NotRtf, // not RTF at all: shown as plain text
 };
 
+// The colours of the view that shows the document, against which a body's own colours are kept
+// readable. Taken from the palette on the GUI thread by whoever reads a body elsewhere.
+struct ViewColors {
+    QColor base = Qt::white; // behind the text
+    QColor text = Qt::black;
+};
+
 // Appends the formatted text of an RTF document at the cursor and leaves the cursor after it, so
 // that several bodies follow one another. Bytes that do not start with "{\rtf" (after leading white
 // space) are shown as plain text, decoded as UTF-8 when they are valid UTF-8, else as Windows-1252.
 // Nothing outside the bytes is ever loaded: pictures and links of HTML bodies stay unfetched.
-RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor);
+RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors = {});

@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bodyfiles.h"
+#include "conversionrun.h"
 #include "convert.h"
-#include "summary.h"
-#include "tnefrecord.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ std::vector<std::uint8_t> WithFixedChecksums(const std::uint8_t* data, std::size
 
 // Every summary text keeps its bound, every output file belongs to a message of the run (or to none),
 // and the extra body files land in the output folder like the others (checked by the caller).
-void CheckSummaries(int writeSwitch)
+void CheckSummaries(ConversionRun& run, int writeSwitch)
 {
-    for (const MessageSummary& summary : g_messageSummaries) {
+    for (const MessageSummary& summary : run.Summaries()) {
         for (const std::string* text : { &summary.messageClass, &summary.subject, &summary.senderName,
                  &summary.senderAddress, &summary.to, &summary.cc }) {
             if (text->size() > kMaxSummaryText) {
@@ -71,18 +71,10 @@ void CheckSummaries(int writeSwitch)
         }
     }
     if (writeSwitch == 1) {
-        WriteExtraBodyFiles();
+        WriteExtraBodyFiles(run);
     }
-    std::size_t count = 0;
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-        ++count;
-    }
-    const std::vector<int> owners = OutputFileMessages();
-    if (owners.size() != count) {
-        std::abort();
-    }
-    for (const int owner : owners) {
-        if (owner < -1 || owner >= static_cast<int>(g_messageSummaries.size())) {
+    for (const ProducedFile& file : run.Files()) {
+        if (file.message < -1 || file.message >= static_cast<int>(run.Summaries().size())) {
             std::abort();
         }
     }
@@ -102,18 +94,21 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
 
     // Every stream that libytnef reads whole is read by the engine's reader too: a difference
     // between the two records is a finding.
-    g_compareReaders = true;
-    g_readerMismatches = 0;
-    if (ConvertTnefFile(input.c_str(), writeSwitch, outputFolder.c_str()) != 0) {
+    RunSettings settings;
+    settings.outputFolder = outputFolder;
+    settings.writeFiles = writeSwitch == 1;
+    settings.compareReaders = true;
+    ConversionRun run(std::move(settings));
+    if (!ConvertTnefPath(run, input.c_str()).Converted()) {
         std::abort(); // the file exists, so the run must take it
     }
-    if (g_readerMismatches != 0) {
-        std::fputs(g_firstReaderMismatch.c_str(), stderr);
+    if (run.Comparison().mismatches != 0) {
+        std::fputs(run.Comparison().first.c_str(), stderr);
         std::abort();
     }
-    CheckSummaries(writeSwitch);
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-        const std::string_view path(entry->path);
+    CheckSummaries(run, writeSwitch);
+    for (const ProducedFile& produced : run.Files()) {
+        const std::string_view path(produced.path);
         if (path.substr(0, outputFolder.size()) != outputFolder) {
             std::abort(); // a produced file outside its folder
         }
@@ -121,12 +116,11 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
             std::abort(); // a control character would break the listing
         }
-        unlink(entry->path);
+        unlink(produced.path.c_str());
     }
-    if (!g_outputFailures.empty()) {
+    if (!run.Failures().empty()) {
         std::abort(); // the scratch folder takes every file
     }
-    ReleaseOutputFiles();
 }
 
 } // namespace

@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "convert.h"
+#include "conversionrun.h"
 #include "message.h"
 #include "msgrecord.h"
 #include "olepicture.h"
 #include "outlookitems.h"
-#include "outputfiles.h"
-#include "summary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,13 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Only listed, never written: the run must still walk everything that was read.
-    AddOutlookItemBytes(bytes, 0, "/nonexistent/");
-    for (const MessageSummary& summary : g_messageSummaries) {
-        if (summary.depth > kMaxNestingDepth + 1) {
+    RunSettings settings;
+    settings.outputFolder = "/nonexistent/";
+    settings.writeFiles = false;
+    settings.attachedItems = &OutlookItemReader();
+    ConversionRun run(std::move(settings));
+    ConvertOutlookItemBytes(run, bytes);
+    for (const MessageSummary& summary : run.Summaries()) {
+        if (summary.depth > kMaxNestingDepth) {
             std::abort();
         }
     }
-    ReleaseOutputFiles();
     FindOlePicture(bytes);
     BitmapFileFromDib(bytes);
     return 0;

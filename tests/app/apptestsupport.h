@@ -1,7 +1,7 @@
 // What the application tests share: a private HOME and temporary area, and a recording URL opener.
 #pragma once
 
-#include "convert.h"
+#include "conversionrun.h"
 #include "platform/desktop.h"
 
 #include <QByteArray>
@@ -77,19 +77,18 @@ struct FakeFile {
     std::string name;
     std::uint32_t size; // the registered size; the file written holds `content`
     QByteArray content;
-    int kind = kListedFile;
+    ProducedKind kind = ProducedKind::Listed;
 };
 
-inline int WriteFakeFiles(const std::vector<FakeFile>& files, const char* folder)
+inline InputResult WriteFakeFiles(const std::vector<FakeFile>& files, ConversionRun& run)
 {
-    ReleaseOutputFiles();
     for (const FakeFile& file : files) {
-        const std::string path = std::string(folder) + file.name;
+        const std::string path = run.Settings().outputFolder + file.name;
         QFile out(QFile::decodeName(path.c_str()));
         if (out.open(QIODevice::WriteOnly)) {
             out.write(file.content);
         }
-        RegisterOutputFile(path.c_str(), file.size, file.kind);
+        run.Register(path, file.size, file.kind);
     }
-    return 0;
+    return {};
 }

@@ -88,23 +88,23 @@ bool ShowAndSettle(CMainDlg& dialog)
 
 CMainDlg::Converter FakeConverter(std::vector<FakeFile> files, QStringList* calls = nullptr)
 {
-    return [files = std::move(files), calls](const char* path, int, const char* folder) {
+    return [files = std::move(files), calls](ConversionRun& run, const char* path) {
         if (calls != nullptr) {
             calls->append(QFile::decodeName(path));
         }
-        return WriteFakeFiles(files, folder);
+        return WriteFakeFiles(files, run);
     };
 }
 
 // A conversion that lists its files, then works on until it is cancelled (or ten seconds passed).
 CMainDlg::Converter SlowConverter(std::vector<FakeFile> files)
 {
-    return [files = std::move(files)](const char*, int, const char* folder) {
-        WriteFakeFiles(files, folder);
-        for (int i = 0; i < 2000 && !g_cancelRun; ++i) {
+    return [files = std::move(files)](ConversionRun& run, const char*) {
+        WriteFakeFiles(files, run);
+        for (int i = 0; i < 2000 && !run.StopRequested(); ++i) {
             QThread::msleep(5);
         }
-        return 0;
+        return InputResult {};
     };
 }
 
@@ -442,7 +442,7 @@ private slots:
         QCOMPARE(dialog.m_strFileName, path);
         // The earlier load is gone with its files; nothing is left of the failed one.
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
-        QVERIFY(g_outputFiles == nullptr);
+        QVERIFY(dialog.Session() == nullptr);
         QVERIFY(m_env.LoadFolders().isEmpty());
         QDir().rmdir(path);
         QFile::remove(path);
@@ -507,20 +507,18 @@ private slots:
         const QString path = m_env.Temp() + "/full.dat";
         const std::vector<std::uint8_t> bytes = message.Bytes();
         WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        CMainDlg dialog;
         // The private folder's disk takes no write of more than 1000 bytes.
-        SetByteWriterForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
+        dialog.SetByteWriterForTesting([](int fd, const void* data, std::size_t size) -> ssize_t {
             if (size > 1000) {
                 errno = ENOSPC;
                 return -1;
             }
             return ::write(fd, data, size);
         });
-
-        CMainDlg dialog;
         dialog.m_strFileName = path;
         MessageBox::setNextAnswer(QMessageBox::Ok);
         QVERIFY(ShowAndSettle(dialog));
-        SetByteWriterForTesting({});
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QString("Tarnwick"));
@@ -643,7 +641,7 @@ private slots:
         QCOMPARE(dialog.result(), result);
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(m_env.LoadFolders().isEmpty());
-        QVERIFY(g_outputFiles == nullptr);
+        QVERIFY(dialog.Session() == nullptr);
     }
 
     // A burst of signals fills the signal socket long before the event loop reads it: the handler
@@ -716,10 +714,10 @@ private slots:
     {
         std::optional<Qt::CursorShape> during;
         CMainDlg dialog;
-        dialog.SetConverterForTesting([&during](const char*, int, const char* folder) {
+        dialog.SetConverterForTesting([&during](ConversionRun& run, const char*) {
             const QCursor* cursor = QApplication::overrideCursor();
             during = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
-            return WriteFakeFiles({ { "x.txt", 1, "x" } }, folder);
+            return WriteFakeFiles({ { "x.txt", 1, "x" } }, run);
         });
         dialog.m_strFileName = "fake.dat";
         QVERIFY(ShowAndSettle(dialog));
@@ -1310,7 +1308,7 @@ private slots:
         QVERIFY(shownProgress != nullptr);
         QVERIFY(!dialog.IsLoading());
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
-        QVERIFY(g_outputFiles == nullptr);
+        QVERIFY(dialog.Session() == nullptr);
         QVERIFY(m_env.LoadFolders().isEmpty());
         QCOMPARE(dialog.isVisible(), way == "cancel");
         if (way == "sigterm") {

@@ -1,6 +1,7 @@
 // The conversion run: results, message bodies, nested streams, the write switch and damaged input.
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ TEST_F(ConversionTest, MissingFileGivesMinusOneAndTextFileGivesEmptyList)
     EXPECT_EQ(g_outputFiles, nullptr);
     EXPECT_EQ(ConvertTnefFile(m_base.c_str(), 1, m_folder.c_str()), -1) << "a folder is not a file";
     EXPECT_EQ(Convert(Bytes("plain text, not a TNEF stream\n")), 0);
-    EXPECT_EQ(g_outputFiles, nullptr);
+    EXPECT_TRUE(List().empty());
 }
 
 TEST_F(ConversionTest, BodyIsNamedAfterTheSubject)
@@ -72,7 +73,6 @@ TEST_F(ConversionTest, BodyIsNamedAfterTheSubject)
             (std::vector<Produced> { { kBodyFile, c.name, static_cast<std::uint32_t>(kRtf.size()) } }));
         const ByteVector written = Read(c.name);
         EXPECT_EQ(std::string(written.begin(), written.end()), kRtf);
-        ReleaseOutputFiles();
         std::filesystem::remove(m_folder + c.name);
     }
 }
@@ -82,8 +82,8 @@ TEST_F(ConversionTest, OutputFolderIsTakenAsGiven)
     m_folder = m_base + "out dir/";
     std::filesystem::create_directory(m_folder);
     ASSERT_EQ(Convert(Note().Subject("Hello World")), 0);
-    ASSERT_NE(g_outputFiles, nullptr);
-    EXPECT_EQ(std::string(g_outputFiles->path), m_base + "out dir/Hello_World0.rtf");
+    ASSERT_FALSE(Run().Files().empty());
+    EXPECT_EQ(Run().Files().back().path, m_base + "out dir/Hello_World0.rtf");
 }
 
 TEST_F(ConversionTest, BodyOnlyForOrdinaryMailThatDecompresses)
@@ -184,23 +184,22 @@ TEST_F(ConversionTest, WriteSwitchZeroListsFilesButWritesOnlyBodies)
     EXPECT_EQ(FilesOnDisk(), std::vector<std::string> { "S0.rtf" });
 }
 
-// The window cancels a run from another thread through g_cancelRun: a run that sees it reads no
-// further and writes nothing more; the flag stays as the caller set it.
+// The window stops a run from another thread through its stop token: a run that sees it reads no
+// further and writes nothing more.
 TEST_F(ConversionTest, CancelledRunStopsAndWritesNothing)
 {
     Message message = Note();
     message.Subject("S");
     message.AddAttachment().Title("a.txt").Data(Bytes("abc"));
     message.AddAttachment().Title("b.txt").Data(Bytes("def"));
-    g_cancelRun = true;
-    const int result = Convert(message);
-    const bool stillSet = g_cancelRun;
-    g_cancelRun = false;
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(stillSet);
+    std::stop_source stop;
+    stop.request_stop();
+    m_settings.stop = stop.get_token();
+    EXPECT_EQ(Convert(message), 0);
     EXPECT_TRUE(List().empty());
     EXPECT_TRUE(FilesOnDisk().empty());
 
+    m_settings.stop = {};
     ASSERT_EQ(Convert(message), 0);
     EXPECT_EQ(FilesOnDisk(), (std::vector<std::string> { "S0.rtf", "a.txt", "b.txt" }));
 }
@@ -253,7 +252,6 @@ TEST_F(ConversionTest, EveryPrefixOfAStreamIsHandled)
         for (const Produced& produced : List()) {
             std::filesystem::remove(m_folder + produced.name);
         }
-        ReleaseOutputFiles();
     }
 }
 

@@ -6,7 +6,6 @@
 #include <ostream>
 
 #include "convert.h"
-#include "tnefrecord.h"
 
 std::ostream& operator<<(std::ostream& out, const Produced& produced)
 {
@@ -20,35 +19,55 @@ void ConversionTest::SetUp()
     m_base = pattern + "/";
     m_folder = m_base + "out/";
     std::filesystem::create_directory(m_folder);
-    // Every stream of these tests that libytnef reads whole is read by the engine's reader too.
-    g_compareReaders = true;
-    g_readerMismatches = 0;
 }
 
 void ConversionTest::TearDown()
 {
-    EXPECT_EQ(g_readerMismatches, 0) << g_firstReaderMismatch;
-    g_compareReaders = false;
+    CheckComparison();
+    m_run.reset();
     ReleaseOutputFiles();
     std::filesystem::remove_all(m_base);
 }
 
+void ConversionTest::CheckComparison()
+{
+    EXPECT_EQ(m_run->Comparison().mismatches, 0) << m_run->Comparison().first;
+}
+
 int ConversionTest::Convert(const tnef_fixture::ByteVector& stream, int writeSwitch)
 {
+    CheckComparison();
     const std::string input = m_base + "input.tnef";
     tnef_fixture::WriteFile(input, stream);
-    return ConvertTnefFile(input.c_str(), writeSwitch, m_folder.c_str());
+    RunSettings settings = m_settings;
+    settings.outputFolder = m_folder;
+    settings.writeFiles = writeSwitch == 1;
+    settings.compareReaders = true;
+    m_run = std::make_unique<ConversionRun>(std::move(settings));
+    return ConvertTnefPath(*m_run, input.c_str()).Converted() ? 0 : -1;
 }
 
 std::vector<Produced> ConversionTest::List() const
 {
     std::vector<Produced> list;
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-        std::string path = entry->path;
+    const std::vector<ProducedFile>& files = m_run->Files();
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        const std::string& path = file->path;
         EXPECT_EQ(path.substr(0, m_folder.size()), m_folder) << "outside the output folder: " << path;
-        list.push_back({ entry->kind, path.substr(std::min(path.size(), m_folder.size())), entry->size });
+        list.push_back({ static_cast<int>(file->kind), path.substr(std::min(path.size(), m_folder.size())),
+            static_cast<std::uint32_t>(file->size) });
     }
     return list;
+}
+
+std::vector<int> ConversionTest::FileMessages() const
+{
+    std::vector<int> messages;
+    const std::vector<ProducedFile>& files = m_run->Files();
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        messages.push_back(file->message);
+    }
+    return messages;
 }
 
 std::vector<std::string> ConversionTest::FilesOnDisk() const

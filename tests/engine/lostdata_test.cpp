@@ -170,7 +170,6 @@ TEST_F(ConversionTest, KeepsWhatLibytnefDrops)
         for (const Produced& produced : List()) {
             std::filesystem::remove(m_folder + produced.name);
         }
-        ReleaseOutputFiles();
     }
 }
 

@@ -10,7 +10,6 @@
 #include "conversionfixture.h"
 #include "convert.h"
 #include "outputfiles.h"
-#include "producedfile.h"
 
 using namespace tnef_fixture;
 
@@ -49,16 +48,10 @@ std::ostream& operator<<(std::ostream& out, const Failure& failure)
 
 class OutputFailureTest : public ConversionTest {
 protected:
-    void TearDown() override
-    {
-        SetByteWriterForTesting({});
-        ConversionTest::TearDown();
-    }
-
     std::vector<Failure> Failures() const
     {
         std::vector<Failure> failures;
-        for (const OutputFailure& failure : g_outputFailures) {
+        for (const OutputFailure& failure : m_run->Failures()) {
             EXPECT_EQ(failure.path.substr(0, m_folder.size()), m_folder);
             failures.push_back(
                 { failure.path.substr(std::min(failure.path.size(), m_folder.size())), failure.reason });
@@ -90,12 +83,11 @@ TEST_F(OutputFailureTest, FullDiskKeepsOnlyTheFilesWrittenWhole)
     const std::vector<Produced> whole = List();
     ASSERT_EQ(whole.size(), 5u);
     const std::size_t bodySize = whole.back().size;
-    ReleaseOutputFiles();
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directory(m_folder);
 
     // Room for the body, the first file and half of the second.
-    SetByteWriterForTesting(DeviceWithRoom(bodySize + 40000 + 20000));
+    m_settings.byteWriter = DeviceWithRoom(bodySize + 40000 + 20000);
     ASSERT_EQ(Convert(EveryKind()), 0);
     EXPECT_EQ(List(),
         (std::vector<Produced> {
@@ -131,7 +123,7 @@ TEST_F(OutputFailureTest, EveryWayAWriteCanGo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetByteWriterForTesting(c.writer);
+        m_settings.byteWriter = c.writer;
         ASSERT_EQ(Convert(EveryKind()), 0);
         if (c.reason.empty()) {
             EXPECT_EQ(List().size(), 5u);
@@ -145,7 +137,6 @@ TEST_F(OutputFailureTest, EveryWayAWriteCanGo)
                     { "b.bin", c.reason }, { "c.bin", c.reason }, { "Jane.vcf", c.reason } }));
             EXPECT_TRUE(FilesOnDisk().empty());
         }
-        ReleaseOutputFiles();
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directory(m_folder);
     }
@@ -166,7 +157,7 @@ TEST_F(OutputFailureTest, FolderThatCannotTakeFiles)
 
 TEST_F(OutputFailureTest, ListOnlyRunWritesAndFailsOnlyBodies)
 {
-    SetByteWriterForTesting(DeviceWithRoom(0));
+    m_settings.byteWriter = DeviceWithRoom(0);
     ASSERT_EQ(Convert(EveryKind(), 0), 0);
     EXPECT_EQ(List(),
         (std::vector<Produced> { { kListedFile, "Jane.vcf", 0 }, { kListedFile, "c.bin", 100 },
@@ -177,17 +168,16 @@ TEST_F(OutputFailureTest, ListOnlyRunWritesAndFailsOnlyBodies)
 
 TEST_F(OutputFailureTest, FailuresBelongToOneRun)
 {
-    SetByteWriterForTesting(DeviceWithRoom(0));
+    m_settings.byteWriter = DeviceWithRoom(0);
     ASSERT_EQ(Convert(EveryKind()), 0);
     EXPECT_EQ(Failures().size(), 5u);
-    SetByteWriterForTesting({});
+    m_settings.byteWriter = {};
     ASSERT_EQ(Convert(EveryKind()), 0);
     EXPECT_TRUE(Failures().empty());
     EXPECT_EQ(List().size(), 5u);
-    SetByteWriterForTesting(DeviceWithRoom(0));
+    m_settings.byteWriter = DeviceWithRoom(0);
     ASSERT_EQ(Convert(EveryKind()), 0);
-    ReleaseOutputFiles();
-    EXPECT_TRUE(g_outputFailures.empty());
+    EXPECT_EQ(Failures().size(), 5u);
 }
 
 } // namespace

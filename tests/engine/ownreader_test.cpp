@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversionrun.h"
 #include "mapiproplist.h"
 #include "recorddescribe.h"
 #include "tnefreader.h"
@@ -106,11 +107,9 @@ TEST(OwnReader, AgreesWithLibytnefOnTheRealSamples)
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
             std::fopen(entry.path().c_str(), "rb"), std::fclose);
         ASSERT_TRUE(file);
-        g_compareReaders = true;
-        g_readerMismatches = 0;
-        const TnefRecord record = TnefRecord::DecodeFile(file.get());
-        g_compareReaders = false;
-        EXPECT_EQ(g_readerMismatches, 0) << g_firstReaderMismatch;
+        ReaderComparison comparison;
+        const TnefRecord record = TnefRecord::DecodeFile(file.get(), { {}, &comparison });
+        EXPECT_EQ(comparison.mismatches, 0) << comparison.first;
         EXPECT_EQ(record.FromOwnReader(), std::find(lossy.begin(), lossy.end(), name) != lossy.end());
     }
     EXPECT_EQ(samples, 17);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bodyfiles.h"
 #include "conversionfixture.h"
 #include "convert.h"
 #include "summary.h"
@@ -309,12 +310,10 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
         Message message;
         c.build(message);
         ASSERT_EQ(Convert(message), 0);
-        ASSERT_EQ(g_messageSummaries.size(), 1u);
-        EXPECT_EQ(g_messageSummaries[0].depth, 0);
-        EXPECT_EQ(g_messageSummaries[0].parent, -1);
-        c.check(g_messageSummaries[0]);
-        ReleaseOutputFiles();
-        EXPECT_TRUE(g_messageSummaries.empty());
+        ASSERT_EQ(Run().Summaries().size(), 1u);
+        EXPECT_EQ(Run().Summaries()[0].depth, 0);
+        EXPECT_EQ(Run().Summaries()[0].parent, -1);
+        c.check(Run().Summaries()[0]);
     }
 }
 
@@ -367,11 +366,10 @@ TEST_F(ConversionTest, SummaryTextsAreBoundedAndShowControlCharacters)
         // The display-to list first: libytnef ends the list at a subject of over 100 bytes.
         message.Props().String8(0x0E04, c.subject).String8(0x0037, c.subject);
         ASSERT_EQ(Convert(message), 0);
-        ASSERT_EQ(g_messageSummaries.size(), 1u);
-        EXPECT_TRUE(g_messageSummaries[0].subject == c.expected) << g_messageSummaries[0].subject.size();
-        EXPECT_TRUE(g_messageSummaries[0].to == c.expected) << g_messageSummaries[0].to.size();
-        EXPECT_LE(g_messageSummaries[0].subject.size(), kMaxSummaryText);
-        ReleaseOutputFiles();
+        ASSERT_EQ(Run().Summaries().size(), 1u);
+        EXPECT_TRUE(Run().Summaries()[0].subject == c.expected) << Run().Summaries()[0].subject.size();
+        EXPECT_TRUE(Run().Summaries()[0].to == c.expected) << Run().Summaries()[0].to.size();
+        EXPECT_LE(Run().Summaries()[0].subject.size(), kMaxSummaryText);
     }
 }
 
@@ -387,13 +385,13 @@ TEST_F(ConversionTest, NestedMessagesAreSummarizedDepthFirstWithTheirFiles)
     outer.Class("IPM.Microsoft Mail.Note").Subject("first").RtfBody(kRtf);
     outer.AddAttachment().Title("before.txt").Data(Bytes("b"));
     outer.AddAttachment().Title("winmail.dat").DataMessage(inner);
-    Attachment& picture = outer.AddAttachment().Title("logo.png").Data(Bytes("png"));
+    auto& picture = outer.AddAttachment().Title("logo.png").Data(Bytes("png"));
     picture.Props().String8(0x3712, "<logo@example>");
     outer.AddAttachment().Title("after.txt").Data(Bytes("a"));
 
     ASSERT_EQ(Convert(outer), 0);
-    ASSERT_EQ(g_messageSummaries.size(), 3u);
-    const auto& s = g_messageSummaries;
+    ASSERT_EQ(Run().Summaries().size(), 3u);
+    const auto& s = Run().Summaries();
     EXPECT_EQ(s[0].subject, "first");
     EXPECT_EQ(s[1].subject, "second");
     EXPECT_EQ(s[2].subject, "third");
@@ -411,11 +409,11 @@ TEST_F(ConversionTest, NestedMessagesAreSummarizedDepthFirstWithTheirFiles)
 
     // Newest first: after, logo, inner.txt, second's body, before, first's body.
     std::vector<std::pair<std::string, int>> owners;
-    const std::vector<int> messages = OutputFileMessages();
-    std::size_t i = 0;
-    for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next, ++i) {
-        ASSERT_LT(i, messages.size());
-        owners.emplace_back(std::string(entry->path).substr(m_folder.size()), messages[i]);
+    const std::vector<int> messages = FileMessages();
+    const std::vector<Produced> list = List();
+    ASSERT_EQ(list.size(), messages.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        owners.emplace_back(list[i].name, messages[i]);
     }
     EXPECT_EQ(owners,
         (std::vector<std::pair<std::string, int>> { { "after.txt", 0 }, { "logo.png", 0 }, { "inner.txt", 1 },
@@ -436,18 +434,18 @@ TEST_F(ConversionTest, ExtraBodyFilesAreWrittenForBodiesWithoutAFile)
     outer.AddAttachment().Title("winmail.dat").DataMessage(empty);
 
     ASSERT_EQ(Convert(outer), 0);
-    ASSERT_EQ(g_messageSummaries.size(), 4u);
-    WriteExtraBodyFiles();
+    ASSERT_EQ(Run().Summaries().size(), 4u);
+    WriteExtraBodyFiles(Run());
     EXPECT_EQ(FilesOnDisk(), (std::vector<std::string> { "page1.html", "plain2.txt", "top0.rtf" }));
     const ByteVector page = Read("page1.html");
     EXPECT_EQ(std::string(page.begin(), page.end()), "\xEF\xBB\xBF<p>x</p>");
     const ByteVector plain = Read("plain2.txt");
     EXPECT_EQ(std::string(plain.begin(), plain.end()), "words");
-    EXPECT_EQ(g_messageSummaries[1].body.file, m_folder + "page1.html");
-    EXPECT_EQ(g_messageSummaries[3].body.file, "");
+    EXPECT_EQ(Run().Summaries()[1].body.file, m_folder + "page1.html");
+    EXPECT_EQ(Run().Summaries()[3].body.file, "");
     std::vector<Produced> expected { { kBodyFile, "plain2.txt", 5 }, { kBodyFile, "page1.html", 11 },
         { kBodyFile, "top0.rtf", static_cast<std::uint32_t>(kRtf.size()) } };
     EXPECT_EQ(List(), expected);
-    const std::vector<int> messages = OutputFileMessages();
+    const std::vector<int> messages = FileMessages();
     EXPECT_EQ(messages, (std::vector<int> { 2, 1, 0 }));
 }

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "conversionrun.h"
 #include "convert.h"
-#include "outputfiles.h"
 #include "tnefrecord.h"
 
 namespace writer_test {
@@ -45,15 +45,17 @@ Conversion Convert(const tnef_fixture::Message& message, const TempFolder& outpu
     const std::string input = output.Path() + "input.tnef";
     tnef_fixture::WriteFile(input, message.Bytes());
 
-    g_compareReaders = true;
-    g_readerMismatches = 0;
-    conversion.result = ConvertTnefFile(input.c_str(), writeSwitch, conversion.folder.c_str());
-    EXPECT_EQ(g_readerMismatches, 0) << g_firstReaderMismatch;
-    g_compareReaders = false;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        conversion.files.insert(conversion.files.begin(), { entry->kind, entry->path, entry->size });
+    RunSettings settings;
+    settings.outputFolder = conversion.folder;
+    settings.writeFiles = writeSwitch == 1;
+    settings.compareReaders = true;
+    ConversionRun run(std::move(settings));
+    conversion.result = ConvertTnefPath(run, input.c_str()).Converted() ? 0 : -1;
+    EXPECT_EQ(run.Comparison().mismatches, 0) << run.Comparison().first;
+    for (const ProducedFile& file : run.Files()) {
+        conversion.files.push_back(
+            { static_cast<int>(file.kind), file.path, static_cast<std::uint32_t>(file.size) });
     }
-    ReleaseOutputFiles();
     return conversion;
 }
 

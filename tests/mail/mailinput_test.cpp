@@ -1,6 +1,6 @@
 // E-mails as input: TNEF parts found in every place a message can hold them, converted in order into
 // one folder; messages without any; and messages over the caps on parts and nesting.
-#include "convert.h"
+#include "conversionrun.h"
 #include "mailinput.h"
 #include "mimewriter.h"
 #include "tnefparts.h"
@@ -74,12 +74,20 @@ private:
     std::string m_path;
 };
 
-// The listed files' names, oldest first, and their contents as the run left them.
-std::vector<std::string> ListedNames(const std::string& folder)
+// A run that writes into `folder`.
+ConversionRun RunInto(const std::string& folder)
+{
+    RunSettings settings;
+    settings.outputFolder = folder;
+    return ConversionRun(std::move(settings));
+}
+
+// The run's files' names, oldest first.
+std::vector<std::string> ListedNames(const ConversionRun& run, const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const OutputFileEntry* entry = g_outputFiles; entry != nullptr; entry = entry->next) {
-        names.insert(names.begin(), std::string(entry->path).substr(folder.size()));
+    for (const ProducedFile& file : run.Files()) {
+        names.push_back(file.path.substr(folder.size()));
     }
     return names;
 }
@@ -93,7 +101,7 @@ std::string ReadFile(const std::string& path)
 struct MailCase {
     const char* name;
     std::function<std::string()> message;
-    int status;
+    InputStatus status;
     std::vector<std::string> listed; // oldest first: the message's order
 };
 
@@ -107,7 +115,7 @@ const MailCase kMailCases[] = {
         [] {
             return mime_fixture::Write(Multipart("mixed", { Text("See attached."), TnefLeaf("a.txt", "A") }));
         },
-        kInputConverted, { "a.txt" } },
+        InputStatus::Converted, { "a.txt" } },
     { "quoted_printable_vnd_type_without_name",
         [] {
             return mime_fixture::Write(Multipart("mixed",
@@ -115,7 +123,7 @@ const MailCase kMailCases[] = {
                     TnefLeaf(
                         "a.txt", "A", mime_fixture::Encoding::QuotedPrintable, "vnd.ms-tnef", nullptr) }));
         },
-        kInputConverted, { "a.txt" } },
+        InputStatus::Converted, { "a.txt" } },
     { "named_winmail_dat_only",
         [] {
             return mime_fixture::Write(Multipart("mixed",
@@ -123,19 +131,19 @@ const MailCase kMailCases[] = {
                     Leaf(Tnef("a.txt", "A"), "application", "octet-stream", mime_fixture::Encoding::Base64,
                         "WINMAIL.DAT") }));
         },
-        kInputConverted, { "a.txt" } },
+        InputStatus::Converted, { "a.txt" } },
     { "two_parts_in_order",
         [] {
             return mime_fixture::Write(
                 Multipart("mixed", { Text("x"), TnefLeaf("b.txt", "B"), TnefLeaf("a.txt", "A") }));
         },
-        kInputConverted, { "b.txt", "a.txt" } },
+        InputStatus::Converted, { "b.txt", "a.txt" } },
     { "same_name_in_two_parts",
         [] {
             return mime_fixture::Write(
                 Multipart("mixed", { TnefLeaf("a.txt", "first"), TnefLeaf("a.txt", "second") }));
         },
-        kInputConverted, { "a.txt", "a (2).txt" } },
+        InputStatus::Converted, { "a.txt", "a (2).txt" } },
     { "nested_multiparts",
         [] {
             return mime_fixture::Write(Multipart("mixed",
@@ -143,16 +151,16 @@ const MailCase kMailCases[] = {
                       "alternative", { Text("plain"), Multipart("related", { TnefLeaf("a.txt", "A") }) }),
                     TnefLeaf("b.txt", "B") }));
         },
-        kInputConverted, { "a.txt", "b.txt" } },
+        InputStatus::Converted, { "a.txt", "b.txt" } },
     { "inside_attached_message",
         [] {
             return mime_fixture::Write(Multipart("mixed",
                 { Text("Forwarding."),
                     AttachedMessage(Multipart("mixed", { Text("x"), TnefLeaf("a.txt", "A") })) }));
         },
-        kInputConverted, { "a.txt" } },
+        InputStatus::Converted, { "a.txt" } },
     { "whole_message_is_the_part", [] { return mime_fixture::Write(TnefLeaf("a.txt", "A")); },
-        kInputConverted, { "a.txt" } },
+        InputStatus::Converted, { "a.txt" } },
     { "mbox_of_two_messages",
         [] {
             return "From alex@example.org Mon Jan  1 00:00:00 2024\n"
@@ -160,7 +168,7 @@ const MailCase kMailCases[] = {
                 + "\nFrom alex@example.org Mon Jan  1 00:00:01 2024\n"
                 + mime_fixture::Write(Multipart("mixed", { TnefLeaf("b.txt", "B") }));
         },
-        kInputConverted, { "a.txt", "b.txt" } },
+        InputStatus::Converted, { "a.txt", "b.txt" } },
     { "no_tnef_part",
         [] {
             return mime_fixture::Write(Multipart("mixed",
@@ -168,7 +176,7 @@ const MailCase kMailCases[] = {
                     Leaf({ '%', 'P', 'D', 'F' }, "application", "pdf", mime_fixture::Encoding::Base64,
                         "a.pdf") }));
         },
-        kInputNoTnefPart, {} },
+        InputStatus::NoTnefPart, {} },
 };
 
 class MailInput : public ::testing::TestWithParam<MailCase> { };
@@ -179,12 +187,12 @@ TEST_P(MailInput, ConvertsEachTnefPartInOrderIntoOneFolder)
     TempFolder temp;
     const std::string path = temp.Write("message.eml", c.message());
     const std::string out = temp.Output();
-    EXPECT_EQ(ConvertTnefOrMailFile(path.c_str(), 1, out.c_str()), c.status);
-    EXPECT_EQ(ListedNames(out), c.listed);
+    ConversionRun run = RunInto(out);
+    EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status);
+    EXPECT_EQ(ListedNames(run, out), c.listed);
     for (const std::string& name : c.listed) {
         EXPECT_TRUE(std::filesystem::is_regular_file(out + name)) << name;
     }
-    ReleaseOutputFiles();
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, MailInput, ::testing::ValuesIn(kMailCases),
@@ -240,10 +248,10 @@ TEST(MailInput, FilesThatAreNoEmailAreLeftToTheTnefReader)
     // The TNEF stream still converts through the same entry.
     const std::string out = temp.Output();
     const std::string path = temp.Write("winmail.dat", std::string(tnef.begin(), tnef.end()));
-    EXPECT_EQ(ConvertTnefOrMailFile(path.c_str(), 1, out.c_str()), kInputConverted);
-    EXPECT_EQ(ListedNames(out), std::vector<std::string> { "a.txt" });
+    ConversionRun run = RunInto(out);
+    EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a.txt" });
     EXPECT_EQ(ReadFile(out + "a.txt"), "A");
-    ReleaseOutputFiles();
 }
 
 // Raw messages, written without GMime: the writer would take long to build what these hold.
@@ -300,25 +308,25 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
     const struct {
         const char* name;
         std::string message;
-        int status;
+        InputStatus status;
     } cases[] = {
-        { "a million parts", FlatMultipart(1000000), kInputRefused },
-        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), kInputNoTnefPart },
-        { "parts one over the cap", FlatMultipart(kMaxMimeParts), kInputRefused },
-        { "1000 nested multiparts", NestedMultiparts(1000, tnef), kInputRefused },
-        { "1000 nested attached messages", NestedMessages(1000), kInputRefused },
-        { "depth at the cap", NestedMultiparts(kMaxMimeDepth - 1, tnef), kInputConverted },
-        { "depth one over the cap", NestedMultiparts(kMaxMimeDepth, tnef), kInputRefused },
+        { "a million parts", FlatMultipart(1000000), InputStatus::Refused },
+        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), InputStatus::NoTnefPart },
+        { "parts one over the cap", FlatMultipart(kMaxMimeParts), InputStatus::Refused },
+        { "1000 nested multiparts", NestedMultiparts(1000, tnef), InputStatus::Refused },
+        { "1000 nested attached messages", NestedMessages(1000), InputStatus::Refused },
+        { "depth at the cap", NestedMultiparts(kMaxMimeDepth - 1, tnef), InputStatus::Converted },
+        { "depth one over the cap", NestedMultiparts(kMaxMimeDepth, tnef), InputStatus::Refused },
     };
     TempFolder temp;
     for (const auto& c : cases) {
         const std::string path = temp.Write("message.eml", c.message);
         const std::string out = temp.Output();
-        EXPECT_EQ(ConvertTnefOrMailFile(path.c_str(), 1, out.c_str()), c.status) << c.name;
-        if (c.status == kInputRefused) {
-            EXPECT_EQ(g_outputFiles, nullptr) << c.name;
+        ConversionRun run = RunInto(out);
+        EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status) << c.name;
+        if (c.status == InputStatus::Refused) {
+            EXPECT_TRUE(run.Files().empty()) << c.name;
         }
-        ReleaseOutputFiles();
     }
 }
 

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "conversionrun.h"
 #include "convert.h"
+#include "mailinput.h"
+#include "message.h"
+#include "mimewriter.h"
 #include "msgrecord.h"
 #include "msgwriter.h"
 #include "outlookitems.h"
-#include "outputfiles.h"
-#include "summary.h"
 #include "tnefwriter.h"
 #include "ytnef.h"
 
@@ -145,29 +147,40 @@ public:
         m_folder = m_base + "out/";
         std::filesystem::create_directory(m_folder);
     }
-    void TearDown() override
-    {
-        ReleaseOutputFiles();
-        std::filesystem::remove_all(m_base);
-    }
+    void TearDown() override { std::filesystem::remove_all(m_base); }
 
-    MsgResult Convert(const ByteVector& item)
+    // A fresh run into an emptied output folder, with attached items read as the front ends read them.
+    ConversionRun& NewRun()
     {
-        const std::string input = m_base + "input.msg";
-        std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(item.data()), item.size());
-        return ConvertOutlookItem(input.c_str(), 1, m_folder.c_str());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directory(m_folder);
+        RunSettings settings;
+        settings.outputFolder = m_folder;
+        settings.attachedItems = &OutlookItemReader();
+        m_run = ConversionRun(std::move(settings));
+        return m_run;
     }
-    MsgResult ConvertPath(const std::string& path)
+    std::string WriteInput(const ByteVector& bytes, const char* name = "input.msg")
     {
-        return ConvertOutlookItem(path.c_str(), 1, m_folder.c_str());
+        const std::string input = m_base + name;
+        std::ofstream(input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return input;
     }
+    // Converts a file as the command line does.
+    InputResult Convert(const ByteVector& bytes, const char* name = "input.msg")
+    {
+        const std::string input = WriteInput(bytes, name);
+        return ConvertTnefOrMailFile(NewRun(), input.c_str());
+    }
+    const std::vector<MessageSummary>& Summaries() const { return m_run.Summaries(); }
 
-    // The listed and body files, by name relative to the output folder.
+    // The produced files, by name relative to the output folder.
     std::vector<std::string> Produced() const
     {
         std::vector<std::string> names;
-        for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-            names.push_back(std::string(entry->path).substr(m_folder.size()));
+        for (const ProducedFile& file : m_run.Files()) {
+            names.push_back(file.path.substr(m_folder.size()));
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -181,6 +194,7 @@ public:
 
     std::string m_base;
     std::string m_folder;
+    ConversionRun m_run;
 };
 
 Message Mail(std::u16string_view subject)
@@ -213,11 +227,11 @@ TEST_F(MsgTest, ItemsOfEachKind)
                     .String8(0x0E04, "Ben");
                 return m;
             },
-            [](MsgTest&) {
-                ASSERT_EQ(g_messageSummaries.size(), 1u);
-                EXPECT_EQ(g_messageSummaries[0].subject, "Привет");
-                EXPECT_EQ(g_messageSummaries[0].senderName, "Анна");
-                EXPECT_EQ(g_messageSummaries[0].to, "Ben");
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].subject, "Привет");
+                EXPECT_EQ(t.Summaries()[0].senderName, "Анна");
+                EXPECT_EQ(t.Summaries()[0].to, "Ben");
             } },
         { "Unicode strings, a character beyond U+FFFF among them",
             [] {
@@ -225,10 +239,10 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 m.Props().Unicode(0x0C1A, u"Zo\u00EB").Unicode(0x5D01, u"zoe@example.com");
                 return m;
             },
-            [](MsgTest&) {
-                ASSERT_EQ(g_messageSummaries.size(), 1u);
-                EXPECT_EQ(g_messageSummaries[0].subject, "Grüße \xF0\x9F\x98\x80");
-                EXPECT_EQ(g_messageSummaries[0].senderName, "Zoë");
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].subject, "Grüße \xF0\x9F\x98\x80");
+                EXPECT_EQ(t.Summaries()[0].senderName, "Zoë");
             } },
         { "the RTF body of ordinary mail is written as for a TNEF stream",
             [] {
@@ -260,10 +274,10 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 m.AddRecipient().Unicode(0x3001, u"Ben").Long(0x0C15, 1);
                 return m;
             },
-            [](MsgTest&) {
-                ASSERT_EQ(g_messageSummaries.size(), 1u);
-                EXPECT_EQ(g_messageSummaries[0].to, "Ann; Ben");
-                EXPECT_EQ(g_messageSummaries[0].cc, "Cy");
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].to, "Ann; Ben");
+                EXPECT_EQ(t.Summaries()[0].cc, "Cy");
             } },
         { "an attached message storage is walked as an attached message, not written",
             [] {
@@ -276,11 +290,11 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 return m;
             },
             [](MsgTest& t) {
-                ASSERT_EQ(g_messageSummaries.size(), 3u);
-                EXPECT_EQ(g_messageSummaries[1].subject, "Inner");
-                EXPECT_EQ(g_messageSummaries[1].depth, 1);
-                EXPECT_EQ(g_messageSummaries[2].subject, "Innermost");
-                EXPECT_EQ(g_messageSummaries[2].depth, 2);
+                ASSERT_EQ(t.Summaries().size(), 3u);
+                EXPECT_EQ(t.Summaries()[1].subject, "Inner");
+                EXPECT_EQ(t.Summaries()[1].depth, 1);
+                EXPECT_EQ(t.Summaries()[2].subject, "Innermost");
+                EXPECT_EQ(t.Summaries()[2].depth, 2);
                 EXPECT_EQ(t.Produced(), std::vector<std::string> { "inner.txt" });
             } },
         { "a .msg file attached by value is walked and still listed",
@@ -292,11 +306,11 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 return m;
             },
             [](MsgTest& t) {
-                ASSERT_EQ(g_messageSummaries.size(), 2u);
-                EXPECT_EQ(g_messageSummaries[1].subject, "Forwarded");
+                ASSERT_EQ(t.Summaries().size(), 2u);
+                EXPECT_EQ(t.Summaries()[1].subject, "Forwarded");
                 EXPECT_EQ(t.Produced(), (std::vector<std::string> { "forwarded.msg", "x.txt" }));
                 EXPECT_EQ(
-                    ConvertOutlookItem((t.m_folder + "forwarded.msg").c_str(), 0, nullptr), MsgResult::Read);
+                    MsgRecord::DecodeFile((t.m_folder + "forwarded.msg").c_str()).Result(), MsgResult::Read);
             } },
         { "a contact becomes a vCard, its named e-mail property found",
             [] {
@@ -328,10 +342,10 @@ TEST_F(MsgTest, ItemsOfEachKind)
             [](MsgTest& t) {
                 EXPECT_EQ(t.Produced(), std::vector<std::string> { "calendar.vcs" });
                 EXPECT_NE(t.Text("calendar.vcs").find("RRULE:"), std::string::npos) << t.Text("calendar.vcs");
-                ASSERT_EQ(g_messageSummaries.size(), 1u);
-                ASSERT_TRUE(g_messageSummaries[0].meeting);
-                EXPECT_EQ(g_messageSummaries[0].meeting->recurrence,
-                    "every 2 weeks on Monday and Thursday, 10 times");
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                ASSERT_TRUE(t.Summaries()[0].meeting);
+                EXPECT_EQ(
+                    t.Summaries()[0].meeting->recurrence, "every 2 weeks on Monday and Thursday, 10 times");
             } },
         { "a task becomes a to-do",
             [] {
@@ -347,8 +361,8 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 const std::vector<std::string> produced = t.Produced();
                 ASSERT_EQ(produced.size(), 1u);
                 EXPECT_NE(t.Text(produced[0]).find("BEGIN:VTODO"), std::string::npos);
-                ASSERT_EQ(g_messageSummaries.size(), 1u);
-                EXPECT_TRUE(g_messageSummaries[0].task);
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_TRUE(t.Summaries()[0].task);
             } },
         { "an OLE picture is also written as a .bmp named after the attachment",
             [] {
@@ -374,11 +388,74 @@ TEST_F(MsgTest, ItemsOfEachKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(Convert(c.build().Bytes()), MsgResult::Read);
+        ASSERT_TRUE(Convert(c.build().Bytes()).Converted());
         c.check(*this);
-        ReleaseOutputFiles();
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directory(m_folder);
+    }
+}
+
+TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
+{
+    Message carried = Mail(u"Carried");
+    carried.AddAttachment().Data(Bytes("inside")).Props().Unicode(0x3707, u"inside.txt");
+    const ByteVector item = carried.Bytes();
+    Message picture;
+    picture.AddAttachment().Object({ kStaticDib, { { "CONTENTS", SmallDib() } } });
+    const ByteVector compound = picture.Bytes(); // a compound file; its OLE object is what matters below
+    msg_fixture::Message ole;
+    ole.AddAttachment().Object({ kStaticDib, { { "CONTENTS", SmallDib() } } });
+
+    struct Row {
+        const char* what;
+        std::function<ByteVector()> input;
+        const char* name;
+        std::vector<std::string> produced;
+        std::size_t messages;
+    };
+    const std::vector<Row> rows = {
+        { "a .msg attached in a TNEF stream: an attached message, and still a file",
+            [&] {
+                tnef_fixture::Message stream;
+                stream.Class("IPM.Microsoft Mail.Note").Subject("Carrier");
+                stream.AddAttachment().Title("carried.msg").Data(item);
+                return stream.Bytes();
+            },
+            "winmail.dat", { "carried.msg", "inside.txt" }, 2 },
+        { "an OLE picture in a TNEF stream: the object, and its picture",
+            [&] {
+                // The object's storage as a compound file of its own, as Outlook puts it in TNEF.
+                const ByteVector bytes = [&] {
+                    MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(compound.data(), compound.size()));
+                    const Attachment* attachment = record.Get().starting_attach.next;
+                    const variableLength* object = MAPIFindProperty(
+                        const_cast<MAPIProps*>(&attachment->MAPI), PROP_TAG(PT_OBJECT, 0x3701));
+                    return ByteVector(object->data + 16, object->data + object->size);
+                }();
+                tnef_fixture::Message stream;
+                stream.Class("IPM.Microsoft Mail.Note").Subject("Pasted");
+                stream.AddAttachment()
+                    .Title("Picture (Device Independent Bitmap)")
+                    .ObjectData(tnef_fixture::kIidIStorage, bytes);
+                return stream.Bytes();
+            },
+            "winmail.dat",
+            { "Picture_(Device_Independent_Bitmap)", "Picture_(Device_Independent_Bitmap).bmp" }, 1 },
+        { "a .msg attached to an e-mail",
+            [&] {
+                const std::string mail = mime_fixture::Write(mime_fixture::Multipart("mixed",
+                    { mime_fixture::Text("see attached"),
+                        mime_fixture::Leaf(item, "application", "vnd.ms-outlook",
+                            mime_fixture::Encoding::Base64, "carried.msg") }));
+                return ByteVector(mail.begin(), mail.end());
+            },
+            "mail.eml", { "inside.txt" }, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(Convert(row.input(), row.name).Converted());
+        EXPECT_EQ(Produced(), row.produced);
+        ASSERT_EQ(Summaries().size(), row.messages);
+        EXPECT_EQ(
+            Summaries().back().subject, row.messages == 1 && row.produced.size() == 2 ? "Pasted" : "Carried");
     }
 }
 
@@ -428,9 +505,7 @@ TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)
     m.AddAttachment().Data(ByteVector(3000, 'a')).Props().Unicode(0x3707, u"big.bin");
     m.AddAttachment().Data(Bytes("small")).Props().Unicode(0x3707, u"small.txt");
     const ByteVector good = m.Bytes();
-    msg_fixture::OleObject notAnItem { kStaticDib, { { "CONTENTS", SmallDib() } } };
-    Message picture;
-    picture.AddAttachment().Object(notAnItem);
+    const ByteVector oversized = msg_fixture::WithStreamSize(good, u"__substg1.0_37010102", 0x7FFFFFF0);
     struct Row {
         const char* what;
         ByteVector bytes;
@@ -441,21 +516,26 @@ TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)
         { "text", Bytes("Subject: hello\r\n\r\nbody"), MsgResult::NotOutlookItem },
         { "the compound-file signature alone", ByteVector(good.begin(), good.begin() + 8),
             MsgResult::Damaged },
-        { "a stream claiming more than the file holds",
-            msg_fixture::WithStreamSize(good, u"__substg1.0_37010102", 0x7FFFFFF0), MsgResult::Damaged },
+        { "a stream claiming more than the file holds", oversized, MsgResult::Damaged },
         // libgsf cuts the directory where its chain loops back: what is left names no message.
         { "a directory chain that loops", msg_fixture::WithLoopingDirectoryChain(good),
             MsgResult::NotOutlookItem },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(Convert(row.bytes), row.result);
-        ReleaseOutputFiles();
+        MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(row.bytes.data(), row.bytes.size()));
+        EXPECT_EQ(record.Result(), row.result);
     }
-    // What is whole is still converted: the other attachment and the message.
-    ASSERT_EQ(
-        Convert(msg_fixture::WithStreamSize(good, u"__substg1.0_37010102", 0x7FFFFFF0)), MsgResult::Damaged);
-    EXPECT_EQ(g_messageSummaries.size(), 1u);
+    // The front ends: nothing readable is said so; what is whole of a damaged item is converted.
+    InputResult result = Convert(ByteVector(good.begin(), good.begin() + 8));
+    EXPECT_EQ(result.status, InputStatus::DamagedItem);
+    EXPECT_EQ(result.message, "the Outlook item is damaged");
+    result = Convert(msg_fixture::WithLoopingDirectoryChain(good));
+    EXPECT_EQ(result.status, InputStatus::NotTnef);
+    EXPECT_EQ(result.message, "not an Outlook item");
+    ASSERT_TRUE(Convert(oversized).Converted());
+    EXPECT_EQ(Produced(), std::vector<std::string> { "small.txt" });
+    EXPECT_EQ(Summaries().size(), 1u);
 }
 
 TEST_F(MsgTest, EveryPrefixOfAnItemIsReadSafely)
@@ -483,13 +563,15 @@ TEST_F(MsgTest, RealSamples)
     const nlohmann::json manifest = nlohmann::json::parse(std::ifstream(corpus / "MANIFEST.json"));
     for (const auto& [name, expected] : manifest.at("files").items()) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(ConvertPath((corpus / name).string()), MsgResult::Read);
+        const std::string path = (corpus / name).string();
+        ASSERT_EQ(MsgRecord::DecodeFile(path.c_str()).Result(), MsgResult::Read);
+        ASSERT_TRUE(ConvertTnefOrMailFile(NewRun(), path.c_str()).Converted());
         std::vector<std::string> hashes;
-        for (const OutputFileEntry* entry = g_outputFiles; entry; entry = entry->next) {
-            hashes.push_back(Sha256(ReadFile(entry->path)));
+        for (const ProducedFile& file : m_run.Files()) {
+            hashes.push_back(Sha256(ReadFile(file.path)));
         }
-        ASSERT_FALSE(g_messageSummaries.empty());
-        const MessageSummary& top = g_messageSummaries[0];
+        ASSERT_FALSE(Summaries().empty());
+        const MessageSummary& top = Summaries()[0];
         // The manifest's reader turns characters it cannot map into U+FFFD: those texts are not compared.
         // It also drops a leading space of a header.
         const std::string subject = expected.at("subject");
@@ -501,8 +583,8 @@ TEST_F(MsgTest, RealSamples)
             EXPECT_EQ(top.senderName, fromName);
         }
         std::vector<std::string> attachedSubjects;
-        for (std::size_t i = 1; i < g_messageSummaries.size(); ++i) {
-            attachedSubjects.push_back(g_messageSummaries[i].subject);
+        for (std::size_t i = 1; i < Summaries().size(); ++i) {
+            attachedSubjects.push_back(Summaries()[i].subject);
         }
         for (const auto& item : expected.at("items")) {
             if (item.contains("message")) {
@@ -514,8 +596,5 @@ TEST_F(MsgTest, RealSamples)
                     << "attached file " << item.at("name");
             }
         }
-        ReleaseOutputFiles();
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directory(m_folder);
     }
 }

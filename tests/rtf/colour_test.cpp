@@ -1,8 +1,6 @@
 // Backgrounds, readable text colours and links, as they reach the document.
 #include "documentload.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,23 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Sets the application's view colours for the life of a case.
-class ViewColours {
-public:
-    ViewColours(QColor base, QColor text)
-        : m_saved(QGuiApplication::palette())
-    {
-        QPalette palette = m_saved;
-        palette.setColor(QPalette::Base, base);
-        palette.setColor(QPalette::Text, text);
-        QGuiApplication::setPalette(palette);
-    }
-    ~ViewColours() { QGuiApplication::setPalette(m_saved); }
-
-private:
-    QPalette m_saved;
-};
 
 constexpr const char* kColours
     = R"({\colortbl;\red255\green255\blue255;\red0\green0\blue128;\red0\green0\blue0;)"
@@ -94,8 +75,7 @@ TEST(Colours, TextStaysReadableOnWhatIsBehindIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ViewColours colours(c.viewBase, c.viewText);
-        const auto document = LoadDocument(Body(c.content));
+        const auto document = LoadDocument(Body(c.content), ViewColors { c.viewBase, c.viewText });
         EXPECT_EQ(FormatOf(*document, "word").foreground().color(), c.expected);
     }
 }

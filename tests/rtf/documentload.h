@@ -10,11 +10,11 @@
 
 #include <memory>
 
-inline std::unique_ptr<QTextDocument> LoadDocument(const QByteArray& rtf)
+inline std::unique_ptr<QTextDocument> LoadDocument(const QByteArray& rtf, const ViewColors& colors = {})
 {
     auto document = std::make_unique<QTextDocument>();
     QTextCursor cursor(document.get());
-    ReadRtfInto(rtf, cursor);
+    ReadRtfInto(rtf, cursor, colors);
     return document;
 }
 

@@ -4,6 +4,8 @@
 #include "printdialog.h"
 #include "tnefwriter.h"
 
+#include <cerrno>
+
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -50,9 +52,9 @@ private:
 void TestPrintButton::printsTheLoadedBody()
 {
     CMainDlg dialog;
-    dialog.SetConverterForTesting([](const char*, int, const char* folder) {
+    dialog.SetConverterForTesting([](ConversionRun& run, const char*) {
         return WriteFakeFiles(
-            { { "body.rtf", 0, "{\\rtf1\\ansi Printed {\\b body} text\\par}", kBodyFile } }, folder);
+            { { "body.rtf", 0, "{\\rtf1\\ansi Printed {\\b body} text\\par}", ProducedKind::Body } }, run);
     });
     dialog.m_strFileName = m_env.Temp() + QLatin1String("/winmail.dat");
     dialog.show();
@@ -73,7 +75,9 @@ void TestPrintButton::printsTheLoadedBody()
 void TestPrintButton::printsAnEmptyBodyWithoutAFile()
 {
     CMainDlg dialog;
-    dialog.SetConverterForTesting([](const char*, int, const char*) { return -1; });
+    dialog.SetConverterForTesting([](ConversionRun&, const char*) {
+        return InputResult { InputStatus::CannotOpen, ENOENT, {} };
+    });
     const QString pdf = m_env.Temp() + QLatin1String("/empty.pdf");
     PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
     dialog.OnPrint();

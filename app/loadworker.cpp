@@ -1,0 +1,115 @@
+// The worker of a load: runs the converter, reads the bodies into a document and looks up the listed
+// files' types, all off the GUI thread, into a run and an outcome that the GUI thread then takes.
+#include "loadworker.h"
+
+#include "filelist.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QTextDocument>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+QString NameOfPath(const std::string& path)
+{
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    return QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
+}
+
+} // namespace
+
+CLoadWorker::CLoadWorker(Converter converter, BodyReader reader, QByteArray path, RunSettings settings)
+    : m_converter(std::move(converter))
+    , m_reader(std::move(reader))
+    , m_path(std::move(path))
+    , m_settings(std::move(settings))
+    , m_home(QThread::currentThread())
+{
+}
+
+CLoadWorker::~CLoadWorker()
+{
+    Cancel();
+    Wait();
+}
+
+void CLoadWorker::Start()
+{
+    m_thread.reset(QThread::create([this] { Run(); }));
+    connect(m_thread.get(), &QThread::finished, this, &CLoadWorker::Finished, Qt::QueuedConnection);
+    m_thread->start();
+}
+
+void CLoadWorker::Cancel()
+{
+    // Also after the worker ended: what it gave is not shown then.
+    m_cancelled = true;
+    m_stop.request_stop();
+}
+
+bool CLoadWorker::IsRunning() const
+{
+    return m_thread && !m_thread->isFinished();
+}
+
+void CLoadWorker::Wait()
+{
+    if (m_thread) {
+        m_thread->wait();
+    }
+}
+
+ConversionOutcome CLoadWorker::TakeOutcome()
+{
+    Wait();
+    m_outcome.cancelled = m_outcome.cancelled || m_cancelled;
+    return std::move(m_outcome);
+}
+
+void CLoadWorker::Run()
+{
+    RunSettings settings = m_settings;
+    settings.stop = m_stop.get_token();
+    m_outcome.run = std::make_unique<ConversionRun>(std::move(settings));
+    ConversionRun& run = *m_outcome.run;
+    m_outcome.result = m_converter(run, m_path.constData());
+    if (!m_outcome.result.Converted() || run.StopRequested()) {
+        m_outcome.cancelled = run.StopRequested();
+        return;
+    }
+    const QMimeDatabase mimeTypes;
+    auto body = std::make_unique<QTextDocument>();
+    // The body view is read-only: an undo stack would only keep every body a second time.
+    body->setUndoRedoEnabled(false);
+    // Newest first, as the list has always been filled before it is sorted.
+    const std::vector<ProducedFile>& produced = run.Files();
+    for (auto entry = produced.rbegin(); entry != produced.rend(); ++entry) {
+        const ProducedFile& made = *entry;
+        if (run.StopRequested()) {
+            m_outcome.cancelled = true;
+            return;
+        }
+        if (made.kind == ProducedKind::Body) {
+            continue; // shown with its message's header in the body view
+        }
+        ListedFile file;
+        file.path = QFile::decodeName(QByteArray::fromStdString(made.path));
+        file.name = NameOfPath(made.path);
+        file.size = made.size;
+        file.mimeType = mimeTypes.mimeTypeForFile(file.path).name();
+        RecordWrittenFile(file);
+        m_outcome.files.push_back(std::move(file));
+    }
+    m_reader(*body, run);
+    for (const OutputFailure& failure : run.Failures()) {
+        m_outcome.failures << NameOfPath(failure.path) + QLatin1String(": ")
+                + QString::fromLocal8Bit(failure.reason);
+    }
+    std::stable_sort(m_outcome.files.begin(), m_outcome.files.end(),
+        [](const ListedFile& a, const ListedFile& b) { return FileNameLess(a.name, b.name); });
+    body->moveToThread(m_home);
+    m_outcome.body = std::move(body);
+}

@@ -1,0 +1,146 @@
+// One conversion: its settings, its stop token, the files it produced with the facts of each, the
+// files it could not write, the message summaries and the outcome of its input. Whoever starts a
+// conversion owns its run; nothing of a run lives anywhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "summary.h"
+
+// Moves bytes to an open file with the contract of write(2): the count written, or -1 and errno.
+using ByteWriter = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+class AttachedItemReader; // message.h
+
+struct RunSettings {
+    std::string outputFolder; // ends with '/'; empty for the current folder
+    bool writeFiles = true; // false: attached and converted files are only listed
+    std::stop_token stop; // asked between messages, attachments and attributes
+    // Tests: every produced file is written through this (to stage a full disk); empty for write(2).
+    ByteWriter byteWriter;
+    // Tests and fuzzing: every stream that libytnef reads whole is read by the engine's reader too,
+    // and the two records are compared.
+    bool compareReaders = false;
+    // Reads attached items that are no TNEF streams (Outlook items, OLE pictures); null for none.
+    const AttachedItemReader* attachedItems = nullptr;
+};
+
+enum class ProducedKind : int {
+    Body = 0, // a message body: shown in the body view, not listed
+    Listed = 1, // an attached or converted file
+};
+
+struct ProducedFile {
+    ProducedKind kind = ProducedKind::Listed;
+    std::string path;
+    std::uint64_t size = 0; // the payload's size; 0 for converted files
+    int message = -1; // index of the summary of the message it came from; -1 for none
+    std::string part; // the e-mail part it came from ("section 2.1"); empty for none
+    std::string sentName; // the name the sender gave, before the naming rule; empty for none
+};
+
+// A file the run meant to produce but could not write whole: nothing of it is left on disk and it
+// is not among the produced files.
+struct OutputFailure {
+    std::string path;
+    std::string reason; // the strerror text of the first error
+};
+
+enum class InputStatus {
+    Converted, // read (whole or in part) and processed
+    CannotOpen, // the input could not be opened or read (`error` says why)
+    NotTnef, // neither a TNEF stream nor an e-mail
+    NoTnefPart, // an e-mail without any TNEF part
+    Refused, // an e-mail over the caps on parts or nesting
+    DamagedItem, // an Outlook item so damaged that nothing of it could be read
+};
+
+struct InputResult {
+    InputStatus status = InputStatus::Converted;
+    int error = 0; // errno for CannotOpen
+    std::string message; // what went wrong, for people; empty when converted
+
+    bool Converted() const { return status == InputStatus::Converted; }
+};
+
+// Readers' comparison of one run (RunSettings::compareReaders).
+struct ReaderComparison {
+    int mismatches = 0;
+    std::string first; // both descriptions of the first difference
+};
+
+class ConversionRun {
+public:
+    explicit ConversionRun(RunSettings settings = {});
+    ConversionRun(ConversionRun&&) = default;
+    ConversionRun& operator=(ConversionRun&&) = default;
+
+    const RunSettings& Settings() const { return m_settings; }
+    bool StopRequested() const { return m_settings.stop.stop_requested(); }
+
+    // What the run produced, in registration order, and what it could not write.
+    const std::vector<ProducedFile>& Files() const { return m_files; }
+    const std::vector<OutputFailure>& Failures() const { return m_failures; }
+    // The messages in the order of the walk: depth first, each before those it carries.
+    const std::vector<MessageSummary>& Summaries() const { return m_summaries; }
+    std::vector<MessageSummary>& Summaries() { return m_summaries; }
+    const InputResult& Result() const { return m_result; }
+    void SetResult(InputResult result) { m_result = std::move(result); }
+    const ReaderComparison& Comparison() const { return m_comparison; }
+    ReaderComparison& Comparison() { return m_comparison; }
+
+    // Adds a produced file unless a path equal to it, ignoring ASCII case, is already there (the
+    // first registration keeps its facts). It belongs to the innermost open message and the current
+    // e-mail part. Returns whether it was added.
+    bool Register(std::string path, std::uint64_t size, ProducedKind kind, std::string sentName = {});
+    bool IsRegistered(std::string_view path) const;
+    // Records that `path` could not be written, for the errno value `error`.
+    void RecordFailure(const std::string& path, int error);
+
+    // The number to try first for a name's " (n)" suffix, and the one after a name was taken, so
+    // that many files of one name cost constant time each. Keyed by the name without suffix.
+    int NextSuffix(const std::string& key) const;
+    void TakeSuffix(const std::string& key, int suffix);
+
+    // The walk's messages: the innermost open one (-1 for none), its start and end.
+    int OpenMessage() const { return m_openMessages.empty() ? -1 : m_openMessages.back(); }
+    void BeginMessage(int index) { m_openMessages.push_back(index); }
+    void EndMessage();
+
+    // The e-mail part whose streams are being converted; its files carry it.
+    void SetPart(std::string part) { m_part = std::move(part); }
+
+    // The body counter of the stream being converted ("<subject><n>.rtf").
+    int TakeBodyNumber() { return m_bodyCounter++; }
+    void ResetBodyNumbers() { m_bodyCounter = 0; }
+
+    // Bodies held in memory for one run are limited to kMaxHeldBodyBytes in all: the bodies of a
+    // crafted stream (highly compressed RTF in many attached messages) could otherwise fill the
+    // memory. Takes `size` bytes from that budget; false, taking nothing, when they do not fit.
+    bool ReserveBodyBytes(std::size_t size);
+
+private:
+    RunSettings m_settings;
+    std::vector<ProducedFile> m_files;
+    std::unordered_set<std::string> m_foldedPaths;
+    std::unordered_map<std::string, int> m_nextSuffix;
+    std::vector<OutputFailure> m_failures;
+    std::vector<MessageSummary> m_summaries;
+    std::vector<int> m_openMessages;
+    std::string m_part;
+    InputResult m_result;
+    ReaderComparison m_comparison;
+    std::size_t m_heldBodyBytes = 0;
+    int m_bodyCounter = 0;
+};
+
+constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
