@@ -13,6 +13,8 @@
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
+#include "directorycheck.h"
+
 namespace {
 
 constexpr unsigned char kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
@@ -44,6 +46,18 @@ CompoundOpen OpenOver(GObjectPtr<GsfInput> source, CompoundFile& file)
         || !HasCompoundSignature(ByteSpan(start, sizeof start))
         || gsf_input_seek(source.get(), 0, G_SEEK_SET)) {
         return CompoundOpen::NotCompound;
+    }
+    // libgsf reads the whole directory as it opens the file: measured first, so that a crafted one
+    // can neither overflow the stack nor take quadratic time.
+    GsfInput* input = source.get();
+    const DirectoryCheck check = CheckDirectory(
+        static_cast<std::uint64_t>(size), [input](std::uint64_t offset, void* buffer, std::size_t count) {
+            return gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET) == FALSE
+                && gsf_input_read(input, count, static_cast<guint8*>(buffer)) != nullptr;
+        });
+    if (check == DirectoryCheck::TooDeep || check == DirectoryCheck::TooLarge
+        || gsf_input_seek(input, 0, G_SEEK_SET)) {
+        return CompoundOpen::Damaged;
     }
     GError* error = nullptr;
     GsfInfile* root = gsf_infile_msole_new(source.get(), &error);

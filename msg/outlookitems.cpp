@@ -85,7 +85,7 @@ public:
     }
 };
 
-// Whether anything was read: a compound file that could not be opened leaves the record empty.
+// Whether anything was read of a damaged item: one that could not be opened leaves the record empty.
 bool HoldsAnything(const TNEFStruct& record)
 {
     return record.MapiProperties.count != 0 || record.starting_attach.next != nullptr;
@@ -120,7 +120,7 @@ std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* 
     if (item.Result() == MsgResult::NotOutlookItem) {
         return InputResult { InputStatus::NotTnef, 0, MsgResultText(item.Result()) };
     }
-    if (!HoldsAnything(item.Get())) {
+    if (item.Result() == MsgResult::Damaged && !HoldsAnything(item.Get())) {
         return InputResult { InputStatus::DamagedItem, 0, MsgResultText(item.Result()) };
     }
     // A damaged item gives what could be read, as a damaged TNEF stream does.
@@ -131,7 +131,8 @@ std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* 
 void ConvertOutlookItemBytes(ConversionRun& run, ByteSpan bytes)
 {
     MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
-    if (item.Result() != MsgResult::NotOutlookItem && HoldsAnything(item.Get())) {
+    if (item.Result() == MsgResult::Read
+        || (item.Result() == MsgResult::Damaged && HoldsAnything(item.Get()))) {
         ConvertMessageRecord(run, item.Get());
     }
 }

@@ -452,6 +452,68 @@ bool Message::WriteTo(const std::string& path) const
     return written;
 }
 
+ByteVector CompoundWithDirectory(DirectoryShape shape, std::uint32_t entries)
+{
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    const std::uint32_t directorySectors = (entries + 3) / 4;
+    std::uint32_t fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + directorySectors) {
+        ++fatSectors;
+    }
+    Require(fatSectors <= 109, "too many entries for the header's FAT list");
+    ByteVector file(kSectorSize * (1 + fatSectors + directorySectors), 0);
+    const std::uint8_t signature[] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+    std::memcpy(file.data(), signature, sizeof signature);
+    file[0x18] = 0x3E; // minor version
+    file[0x1A] = 3; // major version: 512-byte sectors
+    file[0x1C] = 0xFE;
+    file[0x1D] = 0xFF;
+    file[0x1E] = 9;
+    file[0x20] = 6;
+    WriteU32At(file, 0x2C, fatSectors);
+    WriteU32At(file, 0x30, fatSectors); // the directory follows the FAT
+    WriteU32At(file, 0x38, 4096);
+    WriteU32At(file, 0x3C, 0xFFFFFFFE);
+    WriteU32At(file, 0x44, 0xFFFFFFFE);
+    for (std::uint32_t i = 0; i < 109; ++i) {
+        WriteU32At(file, 0x4C + 4 * i, i < fatSectors ? i : kNone);
+    }
+    const auto fatEntry = [&](std::uint32_t sector, std::uint32_t value) {
+        WriteU32At(file, kSectorSize * (1 + sector / 128) + 4 * (sector % 128), value);
+    };
+    for (std::uint32_t sector = 0; sector < fatSectors + directorySectors; ++sector) {
+        fatEntry(sector,
+            sector < fatSectors                              ? 0xFFFFFFFD
+                : sector + 1 < fatSectors + directorySectors ? sector + 1
+                                                             : 0xFFFFFFFE);
+    }
+    for (std::uint32_t sector = fatSectors + directorySectors; sector < fatSectors * 128; ++sector) {
+        fatEntry(sector, kNone);
+    }
+    for (std::uint32_t i = 0; i < directorySectors * 4; ++i) {
+        const std::size_t offset = kSectorSize * (1 + fatSectors) + kEntrySize * i;
+        for (const std::size_t link : { std::size_t { 0x44 }, std::size_t { 0x48 }, std::size_t { 0x4C } }) {
+            WriteU32At(file, offset + link, kNone);
+        }
+        if (i >= entries) {
+            continue;
+        }
+        const ByteVector name = Utf16Le(i == 0 ? u"Root Entry" : u"s");
+        std::memcpy(&file[offset], name.data(), name.size());
+        file[offset + kEntryNameLength] = static_cast<std::uint8_t>(name.size());
+        file[offset + 0x42] = i == 0 ? 5 : 1;
+        file[offset + 0x43] = 1; // black
+        const std::uint32_t next = i + 1 < entries ? i + 1 : kNone;
+        if (i == 0 || shape == DirectoryShape::Nested) {
+            WriteU32At(file, offset + 0x4C, next);
+        } else {
+            WriteU32At(file, offset + 0x48, next);
+        }
+        WriteU32At(file, offset + 0x74, 0xFFFFFFFE); // no stream
+    }
+    return file;
+}
+
 ByteVector WithStreamSize(ByteVector file, std::u16string_view streamName, std::uint32_t size)
 {
     ByteVector name = Utf16Le(streamName);

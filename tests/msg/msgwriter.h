@@ -92,6 +92,11 @@ private:
     std::deque<Attachment> m_attachments;
 };
 
+// A compound file holding only a directory (MS-CFB 2.6), for shapes no writer makes: each entry i > 0
+// a storage whose child (nested) or right sibling (wide) is entry i + 1, below the root.
+enum class DirectoryShape { Nested, Wide };
+ByteVector CompoundWithDirectory(DirectoryShape shape, std::uint32_t entries);
+
 // Damage done to a written file at the level of its compound-file structures.
 ByteVector WithStreamSize(ByteVector file, std::u16string_view streamName, std::uint32_t size);
 ByteVector WithLoopingDirectoryChain(ByteVector file);
