@@ -22,6 +22,8 @@ constexpr std::uint32_t kSentRepresentingName = 0x0042; // PR_SENT_REPRESENTING_
 constexpr std::uint32_t kSentRepresentingAddress = 0x0065; // PR_SENT_REPRESENTING_EMAIL_ADDRESS
 constexpr std::uint32_t kSenderName = 0x0C1A; // PR_SENDER_NAME
 constexpr std::uint32_t kSenderAddress = 0x0C1F; // PR_SENDER_EMAIL_ADDRESS
+constexpr std::uint32_t kSenderSmtpAddress = 0x5D01; // PR_SENDER_SMTP_ADDRESS
+constexpr std::uint32_t kSentRepresentingSmtpAddress = 0x5D02; // PR_SENT_REPRESENTING_SMTP_ADDRESS
 constexpr std::uint32_t kDisplayCc = 0x0E03; // PR_DISPLAY_CC
 constexpr std::uint32_t kDisplayTo = 0x0E04; // PR_DISPLAY_TO
 constexpr std::uint32_t kDeliveryTime = 0x0E06; // PR_MESSAGE_DELIVERY_TIME
@@ -90,11 +92,23 @@ std::string WithoutAddressType(std::string address)
 void GatherSender(const TNEFStruct& message, MessageSummary& summary)
 {
     // The one the message was sent for, else the one who sent it, each name with its own address.
+    // An Exchange sender's address is a directory name ("/O=..."); its Internet address, when the
+    // message has it, is the one people know.
+    const auto addressOf = [&message](std::uint32_t address, std::uint32_t smtp) {
+        std::optional<std::string> text = FindSummaryText(message, address);
+        if (!text || text->starts_with("/")) {
+            if (std::optional<std::string> internet = FindSummaryText(message, smtp);
+                internet && !internet->empty()) {
+                return internet;
+            }
+        }
+        return text;
+    };
     std::optional<std::string> name = FindSummaryText(message, kSentRepresentingName);
-    std::optional<std::string> address = FindSummaryText(message, kSentRepresentingAddress);
+    std::optional<std::string> address = addressOf(kSentRepresentingAddress, kSentRepresentingSmtpAddress);
     if (!name && !address) {
         name = FindSummaryText(message, kSenderName);
-        address = FindSummaryText(message, kSenderAddress);
+        address = addressOf(kSenderAddress, kSenderSmtpAddress);
     }
     if (name || address) {
         summary.senderName = name.value_or(std::string());

@@ -582,6 +582,11 @@ TEST_F(MsgTest, RealSamples)
         if (!fromName.empty() && fromName.find("\xEF\xBF\xBD") == std::string::npos) {
             EXPECT_EQ(top.senderName, fromName);
         }
+        // Only Internet addresses: the reader quotes directory names and drops parts of them.
+        const std::string fromAddress = expected.at("from_address");
+        if (fromAddress.find('@') != std::string::npos) {
+            EXPECT_EQ(top.senderAddress, fromAddress);
+        }
         std::vector<std::string> attachedSubjects;
         for (std::size_t i = 1; i < Summaries().size(); ++i) {
             attachedSubjects.push_back(Summaries()[i].subject);
