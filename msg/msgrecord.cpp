@@ -88,7 +88,7 @@ void StoreText(variableLength& field, std::string_view text)
         field.size = 0;
         return;
     }
-    std::memcpy(field.data, text.data(), text.size());
+    text.copy(reinterpret_cast<char*>(field.data), text.size());
     field.data[text.size()] = 0;
 }
 
@@ -190,8 +190,7 @@ struct MsgRecord::Reading {
     {
         MAPIProps& props = record.MapiProperties;
         const std::string_view messageClass = TnefMessageClass(FindText(props, kPrMessageClass));
-        std::memcpy(record.messageClass, messageClass.data(),
-            std::min(messageClass.size(), sizeof record.messageClass - 1));
+        messageClass.copy(record.messageClass, sizeof record.messageClass - 1);
         const variableLength* subject = FindValue(props, PT_STRING8, mapi_tags::kPrSubject);
         if (!subject) {
             subject = FindValue(props, PT_UNICODE, mapi_tags::kPrSubject);
@@ -214,7 +213,9 @@ struct MsgRecord::Reading {
         if (codePage) {
             record.CodePage = { static_cast<BYTE*>(std::malloc(4)), 4 };
             if (record.CodePage.data) {
-                std::memcpy(record.CodePage.data, &*codePage, 4);
+                for (int i = 0; i < 4; ++i) {
+                    record.CodePage.data[i] = static_cast<BYTE>(*codePage >> (8 * i)); // little-endian
+                }
             } else {
                 record.CodePage.size = 0;
             }
