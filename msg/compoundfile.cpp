@@ -70,6 +70,7 @@ CompoundOpen OpenOver(GObjectPtr<GsfInput> source, CompoundFile& file)
     file.root.reset(root);
     file.source = std::move(source);
     file.fileSize = static_cast<std::uint64_t>(size);
+    file.unread = file.fileSize;
     return CompoundOpen::Opened;
 }
 
@@ -124,17 +125,18 @@ GsfInfile* AsStorage(GsfInput* child)
 
 namespace {
 
-// The stream's size when it can be read whole within the bounds.
-std::optional<std::size_t> CheckedSize(GsfInput* stream, std::uint64_t fileSize, std::uint64_t limit)
+// The stream's size when it can be read whole from what the file has left unread, which it takes.
+std::optional<std::size_t> TakeSize(GsfInput* stream, CompoundFile& file)
 {
     if (!stream || AsStorage(stream)) {
         return std::nullopt;
     }
     const gsf_off_t size = gsf_input_size(stream);
-    if (size < 0 || static_cast<std::uint64_t>(size) > fileSize || static_cast<std::uint64_t>(size) > limit
+    if (size < 0 || static_cast<std::uint64_t>(size) > file.unread
         || static_cast<std::uint64_t>(size) >= SIZE_MAX) {
         return std::nullopt;
     }
+    file.unread -= static_cast<std::uint64_t>(size);
     return static_cast<std::size_t>(size);
 }
 
@@ -152,10 +154,9 @@ bool ReadInto(GsfInput* stream, unsigned char* buffer, std::size_t size)
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> ReadWholeStream(
-    GsfInput* stream, std::uint64_t fileSize, std::uint64_t limit)
+std::optional<std::vector<unsigned char>> ReadWholeStream(GsfInput* stream, CompoundFile& file)
 {
-    const std::optional<std::size_t> size = CheckedSize(stream, fileSize, limit);
+    const std::optional<std::size_t> size = TakeSize(stream, file);
     if (!size) {
         return std::nullopt;
     }
@@ -166,11 +167,11 @@ std::optional<std::vector<unsigned char>> ReadWholeStream(
     return bytes;
 }
 
-unsigned char* ReadWholeStreamForRecord(GsfInput* stream, std::uint64_t fileSize, std::size_t& size, bool& ok)
+unsigned char* ReadWholeStreamForRecord(GsfInput* stream, CompoundFile& file, std::size_t& size, bool& ok)
 {
     size = 0;
     ok = false;
-    const std::optional<std::size_t> checked = CheckedSize(stream, fileSize, UINT64_MAX);
+    const std::optional<std::size_t> checked = TakeSize(stream, file);
     if (!checked) {
         return nullptr;
     }
@@ -190,7 +191,7 @@ unsigned char* ReadWholeStreamForRecord(GsfInput* stream, std::uint64_t fileSize
 
 namespace {
 
-bool CopyChildren(GsfInfile* from, GsfOutfile* to, std::uint64_t fileSize, int depthLeft)
+bool CopyChildren(GsfInfile* from, GsfOutfile* to, CompoundFile& file, int depthLeft)
 {
     const int count = gsf_infile_num_children(from);
     for (int i = 0; i < count; ++i) {
@@ -209,8 +210,8 @@ bool CopyChildren(GsfInfile* from, GsfOutfile* to, std::uint64_t fileSize, int d
         }
         bool copied = true;
         if (storage) {
-            copied = CopyChildren(storage, GSF_OUTFILE(out.get()), fileSize, depthLeft - 1);
-        } else if (const std::optional<std::size_t> size = CheckedSize(child.get(), fileSize, UINT64_MAX)) {
+            copied = CopyChildren(storage, GSF_OUTFILE(out.get()), file, depthLeft - 1);
+        } else if (const std::optional<std::size_t> size = TakeSize(child.get(), file)) {
             std::vector<unsigned char> chunk(*size < kCopyChunk ? *size : kCopyChunk);
             for (std::size_t done = 0; copied && done < *size;) {
                 const std::size_t piece = *size - done < chunk.size() ? *size - done : chunk.size();
@@ -230,8 +231,7 @@ bool CopyChildren(GsfInfile* from, GsfOutfile* to, std::uint64_t fileSize, int d
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> CopyStorage(
-    GsfInfile* storage, std::uint64_t fileSize, int maxDepth)
+std::optional<std::vector<unsigned char>> CopyStorage(GsfInfile* storage, CompoundFile& file, int maxDepth)
 {
     GObjectPtr<GsfOutput> memory(gsf_output_memory_new());
     GObjectPtr<GsfOutfile> copy(gsf_outfile_msole_new(memory.get()));
@@ -244,7 +244,7 @@ std::optional<std::vector<unsigned char>> CopyStorage(
             gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(copy.get()), classId);
         }
     }
-    const bool copied = CopyChildren(storage, copy.get(), fileSize, maxDepth);
+    const bool copied = CopyChildren(storage, copy.get(), file, maxDepth);
     if (!gsf_output_close(GSF_OUTPUT(copy.get())) || !copied) {
         return std::nullopt;
     }

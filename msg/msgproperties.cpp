@@ -101,9 +101,9 @@ bool AllocateValues(MAPIProperty& property, std::size_t count)
 
 class StorageReader {
 public:
-    StorageReader(GsfInfile* storage, std::uint64_t fileSize)
+    StorageReader(GsfInfile* storage, CompoundFile& file)
         : m_storage(storage)
-        , m_fileSize(fileSize)
+        , m_file(file)
     {
     }
 
@@ -114,7 +114,7 @@ public:
         if (!child) {
             return std::nullopt;
         }
-        std::optional<std::vector<unsigned char>> bytes = ReadWholeStream(child.get(), m_fileSize);
+        std::optional<std::vector<unsigned char>> bytes = ReadWholeStream(child.get(), m_file);
         if (!bytes) {
             m_damaged = true;
         }
@@ -203,7 +203,7 @@ public:
 
 private:
     GsfInfile* m_storage;
-    std::uint64_t m_fileSize;
+    CompoundFile& m_file;
     bool m_damaged = false;
 };
 
@@ -239,15 +239,15 @@ bool NameProperty(const PropertyName& name, std::uint16_t type, std::uint16_t id
 
 } // namespace
 
-NameMap ReadNameMap(GsfInfile* root, std::uint64_t fileSize)
+NameMap ReadNameMap(CompoundFile& file)
 {
     NameMap names;
-    GObjectPtr<GsfInput> child = ChildByName(root, kNameStorage);
+    GObjectPtr<GsfInput> child = ChildByName(file.root.get(), kNameStorage);
     GsfInfile* storage = AsStorage(child.get());
     if (!storage) {
         return names;
     }
-    StorageReader reader(storage, fileSize);
+    StorageReader reader(storage, file);
     const auto guids = reader.Stream(StreamName(0x0002, PT_BINARY));
     const auto entries = reader.Stream(StreamName(0x0003, PT_BINARY));
     const auto strings = reader.Stream(StreamName(0x0004, PT_BINARY));
@@ -293,10 +293,10 @@ NameMap ReadNameMap(GsfInfile* root, std::uint64_t fileSize)
 }
 
 StorageProperties ReadStorageProperties(GsfInfile* storage, PropertyHeader header, const NameMap& names,
-    std::uint64_t fileSize, const std::vector<std::uint16_t>& skipped)
+    CompoundFile& file, const std::vector<std::uint16_t>& skipped)
 {
     StorageProperties result;
-    StorageReader reader(storage, fileSize);
+    StorageReader reader(storage, file);
     const std::optional<std::vector<unsigned char>> stream = reader.Stream(kPropertyStream);
     const std::size_t headerSize = static_cast<std::size_t>(header);
     if (!stream || stream->size() < headerSize) {

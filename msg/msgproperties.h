@@ -10,6 +10,7 @@
 #include <gsf/gsf-infile.h>
 
 #include "bytes.h"
+#include "compoundfile.h"
 #include "ytnef.h"
 
 // Named property ids 0x8000 and up, by their index (MS-OXMSG 2.2.3): the set's GUID and the name,
@@ -23,7 +24,7 @@ struct PropertyName {
 using NameMap = std::vector<PropertyName>; // by id - 0x8000
 
 // Reads the __nameid_version1.0 storage of the item's root; empty when there is none.
-NameMap ReadNameMap(GsfInfile* root, std::uint64_t fileSize);
+NameMap ReadNameMap(CompoundFile& file);
 
 // The size of the property stream's header (MS-OXMSG 2.4.1): a top-level message, an embedded one,
 // or an attachment or recipient.
@@ -38,4 +39,4 @@ struct StorageProperties {
 
 // Properties whose id is given in `skipped` are left out (the caller reads them itself).
 StorageProperties ReadStorageProperties(GsfInfile* storage, PropertyHeader header, const NameMap& names,
-    std::uint64_t fileSize, const std::vector<std::uint16_t>& skipped = {});
+    CompoundFile& file, const std::vector<std::uint16_t>& skipped = {});

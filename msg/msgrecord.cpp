@@ -176,7 +176,7 @@ struct MsgRecord::Reading {
         if (!ChildByName(storage, kPropertyStream)) {
             return false;
         }
-        StorageProperties read = ReadStorageProperties(storage, header, names, file.fileSize);
+        StorageProperties read = ReadStorageProperties(storage, header, names, file);
         damaged = damaged || read.damaged;
         TNEFStruct& record = into.Get();
         record.MapiProperties = read.props;
@@ -238,8 +238,7 @@ struct MsgRecord::Reading {
             if (!recipient) {
                 continue;
             }
-            StorageProperties read
-                = ReadStorageProperties(recipient, PropertyHeader::Other, names, file.fileSize);
+            StorageProperties read = ReadStorageProperties(recipient, PropertyHeader::Other, names, file);
             damaged = damaged || read.damaged;
             const std::string name(FindText(read.props, mapi_tags::kPrDisplayName));
             const std::uint32_t type = FindLong(read.props, kPrRecipientType).value_or(0);
@@ -286,7 +285,7 @@ struct MsgRecord::Reading {
     void ReadAttachment(GsfInfile* storage, Attachment& attachment, MsgRecord& into, int depth)
     {
         StorageProperties read = ReadStorageProperties(
-            storage, PropertyHeader::Other, names, file.fileSize, { mapi_tags::kPrAttachDataObj });
+            storage, PropertyHeader::Other, names, file, { mapi_tags::kPrAttachDataObj });
         damaged = damaged || read.damaged;
         attachment.MAPI = read.props;
         const std::uint32_t method = FindLong(attachment.MAPI, mapi_tags::kPrAttachMethod).value_or(0);
@@ -298,7 +297,7 @@ struct MsgRecord::Reading {
         if (GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102")) {
             std::size_t size = 0;
             bool ok = false;
-            BYTE* bytes = ReadWholeStreamForRecord(data.get(), file.fileSize, size, ok);
+            BYTE* bytes = ReadWholeStreamForRecord(data.get(), file, size, ok);
             damaged = damaged || !ok;
             // An empty value is present with no data, as the TNEF readers leave it.
             attachment.FileData = { size == 0 ? nullptr : bytes, static_cast<int>(size) };
@@ -337,8 +336,7 @@ struct MsgRecord::Reading {
     // id, then the object as a compound file of its own.
     void StoreObject(GsfInfile* storage, Attachment& attachment)
     {
-        const std::optional<std::vector<unsigned char>> copy
-            = CopyStorage(storage, file.fileSize, kMaxObjectDepth);
+        const std::optional<std::vector<unsigned char>> copy = CopyStorage(storage, file, kMaxObjectDepth);
         if (!copy) {
             damaged = true;
             return;
@@ -408,7 +406,7 @@ MsgResult MsgRecord::Reading::Decode(
     if (opened != CompoundOpen::Opened) {
         return opened == CompoundOpen::Damaged ? MsgResult::Damaged : MsgResult::NotOutlookItem;
     }
-    Reading reading { file, ReadNameMap(file.root.get(), file.fileSize), std::move(stop) };
+    Reading reading { file, ReadNameMap(file), std::move(stop) };
     if (!reading.ReadMessage(file.root.get(), PropertyHeader::TopMessage, record, 0)) {
         return MsgResult::NotOutlookItem;
     }

@@ -186,7 +186,7 @@ std::optional<OlePicture> FindOlePicture(ByteSpan compound)
     }
     for (const char* name : { kPresentationStream, kContentsStream }) {
         GObjectPtr<GsfInput> stream = ChildByName(file.root.get(), name);
-        const auto bytes = stream ? ReadWholeStream(stream.get(), file.fileSize) : std::nullopt;
+        const auto bytes = stream ? ReadWholeStream(stream.get(), file) : std::nullopt;
         if (!bytes) {
             continue;
         }

@@ -536,6 +536,22 @@ TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)
     ASSERT_TRUE(Convert(oversized).Converted());
     EXPECT_EQ(Produced(), std::vector<std::string> { "small.txt" });
     EXPECT_EQ(Summaries().size(), 1u);
+
+    // Streams that all claim the sectors of one: together they cannot give more than the file holds.
+    Message sharing = Mail(u"Shared");
+    for (int i = 0; i < 40; ++i) {
+        sharing.AddAttachment().Data(ByteVector(i == 0 ? 20000 : 8, 'c')).Props().Long(0x0E21, i);
+    }
+    const ByteVector shared
+        = msg_fixture::WithStreamsSharingSectors(sharing.Bytes(), u"__substg1.0_37010102");
+    EXPECT_EQ(MsgRecord::DecodeMemory(ByteSpan(shared.data(), shared.size())).Result(), MsgResult::Damaged);
+    ASSERT_TRUE(Convert(shared).Converted());
+    std::uint64_t produced = 0;
+    for (const ProducedFile& file : m_run.Files()) {
+        produced += file.size;
+    }
+    EXPECT_GT(produced, 0u);
+    EXPECT_LE(produced, shared.size());
 }
 
 TEST_F(MsgTest, EveryPrefixOfAnItemIsReadSafely)

@@ -527,6 +527,27 @@ ByteVector WithStreamSize(ByteVector file, std::u16string_view streamName, std::
     throw std::runtime_error("no such stream");
 }
 
+ByteVector WithStreamsSharingSectors(ByteVector file, std::u16string_view streamName)
+{
+    constexpr std::size_t kEntryStart = 0x74;
+    const ByteVector name = Utf16Le(streamName);
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
+    for (std::size_t offset = kSectorSize; offset + kEntrySize <= file.size(); offset += kEntrySize) {
+        if (std::memcmp(&file[offset], name.data(), name.size()) != 0
+            || file[offset + kEntryNameLength] != name.size()) {
+            continue;
+        }
+        if (!first) {
+            first.emplace(ReadU32At(file, offset + kEntryStart), ReadU32At(file, offset + kEntryStreamSize));
+        } else {
+            WriteU32At(file, offset + kEntryStart, first->first);
+            WriteU32At(file, offset + kEntryStreamSize, first->second);
+        }
+    }
+    Require(first.has_value(), "no such stream");
+    return file;
+}
+
 ByteVector WithLoopingDirectoryChain(ByteVector file)
 {
     const std::uint32_t directory = ReadU32At(file, kFirstDirectorySector);

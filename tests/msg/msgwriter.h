@@ -100,5 +100,7 @@ ByteVector CompoundWithDirectory(DirectoryShape shape, std::uint32_t entries);
 // Damage done to a written file at the level of its compound-file structures.
 ByteVector WithStreamSize(ByteVector file, std::u16string_view streamName, std::uint32_t size);
 ByteVector WithLoopingDirectoryChain(ByteVector file);
+// Every stream of the name (in whatever storage) made to claim the first one's sectors and size.
+ByteVector WithStreamsSharingSectors(ByteVector file, std::u16string_view streamName);
 
 } // namespace msg_fixture
