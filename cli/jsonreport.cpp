@@ -17,6 +17,10 @@ json TimeValue(const std::optional<MessageTime>& time)
         return nullptr;
     }
     char text[40];
+    if (time->dateOnly) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", time->year, time->month, time->day);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s", time->year, time->month, time->day,
         time->hour, time->minute, time->second, time->utc ? "Z" : "");
     return text;
@@ -56,9 +60,25 @@ const char* BodyFormName(BodyForm form)
     }
 }
 
+// The response of a meeting response: "accepted", "tentative" or "declined", who, and the comment.
+json ResponseValue(const MeetingSummary& meeting)
+{
+    std::string status = meeting.response;
+    for (char& c : status) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return json {
+        { "status", status },
+        { "by",
+            { { "name", TextOrNull(meeting.responderName) },
+                { "address", TextOrNull(meeting.responderAddress) } } },
+        { "comment", TextOrNull(meeting.comment) },
+    };
+}
+
 json MeetingValue(const MeetingSummary& meeting)
 {
-    return json {
+    json value {
         { "start", TimeValue(meeting.start) },
         { "end", TimeValue(meeting.end) },
         { "location", TextOrNull(meeting.location) },
@@ -67,11 +87,16 @@ json MeetingValue(const MeetingSummary& meeting)
         { "optional", meeting.optional },
         { "recurrence", TextOrNull(meeting.recurrence) },
     };
+    if (!meeting.response.empty()) {
+        value["response"] = ResponseValue(meeting);
+    }
+    return value;
 }
 
 json TaskValue(const TaskSummary& task)
 {
     return json {
+        { "start", TimeValue(task.start) },
         { "due", TimeValue(task.due) },
         { "status", TextOrNull(task.status) },
         { "percent_complete", task.percentComplete ? json(*task.percentComplete) : json(nullptr) },
@@ -91,6 +116,19 @@ json ContactValue(const ContactSummary& contact)
     };
 }
 
+// The sender: a name and an e-mail address; an address that is none (an Exchange directory name)
+// under its own key, with its type.
+json FromValue(const MessageSummary& summary)
+{
+    json from { { "name", TextOrNull(summary.senderName) },
+        { "address", TextOrNull(summary.senderAddress) } };
+    if (!summary.senderDirectoryAddress.empty()) {
+        from["directory_address"]
+            = { { "type", summary.senderAddressType }, { "address", summary.senderDirectoryAddress } };
+    }
+    return from;
+}
+
 json MessageValue(std::size_t index, const MessageSummary& summary)
 {
     json message {
@@ -99,9 +137,7 @@ json MessageValue(std::size_t index, const MessageSummary& summary)
         { "parent", summary.parent < 0 ? json(nullptr) : json(summary.parent) },
         { "class", TextOrNull(summary.messageClass) },
         { "subject", summary.subject },
-        { "from",
-            { { "name", TextOrNull(summary.senderName) },
-                { "address", TextOrNull(summary.senderAddress) } } },
+        { "from", FromValue(summary) },
         { "to", TextOrNull(summary.to) },
         { "cc", TextOrNull(summary.cc) },
         { "sent", TimeValue(summary.sent) },

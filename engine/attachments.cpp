@@ -17,8 +17,8 @@ namespace {
 
 using namespace mapi_tags;
 
-constexpr std::uint32_t kTagDataObject = Tag(kPtObject, kPrAttachDataObj);
-constexpr std::uint32_t kTagDataBinary = Tag(kPtBinary, kPrAttachDataObj);
+constexpr std::uint32_t kTagDataObject = Tag(kPtObject, kPidTagAttachDataObject);
+constexpr std::uint32_t kTagDataBinary = Tag(kPtBinary, kPidTagAttachDataObject);
 constexpr int kObjectIdentifierSize = 16; // an embedded object's data starts with its IID
 
 struct Payload {
@@ -75,13 +75,13 @@ bool FindNameProperty(Attachment& attachment, std::uint32_t id, int codePage, st
 std::string AttachmentName(Attachment& attachment, int position, int codePage)
 {
     std::string name;
-    if (!FindNameProperty(attachment, kPrAttachLongFilename, codePage, name)
-        && !FindNameProperty(attachment, kPrDisplayName, codePage, name) && attachment.Title.data) {
+    if (!FindNameProperty(attachment, kPidTagAttachLongFilename, codePage, name)
+        && !FindNameProperty(attachment, kPidTagDisplayName, codePage, name) && attachment.Title.data) {
         name = DecodeMessageText(ValueText(&attachment.Title), codePage);
     }
     if (name.empty() || name == "." || name == "..") {
         std::string extension;
-        FindNameProperty(attachment, kPrAttachExtension, codePage, extension);
+        FindNameProperty(attachment, kPidTagAttachExtension, codePage, extension);
         name = "attachment" + std::to_string(position) + extension;
     }
     return name;

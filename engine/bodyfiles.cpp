@@ -32,7 +32,7 @@ const char* ExtensionOf(BodyForm form)
 void WriteRtfBodyFile(ConversionRun& run, TNEFStruct& message)
 {
     const RtfText rtf = DecompressRtfBody(MAPIFindProperty(
-        &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPrRtfCompressed)));
+        &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)));
     if (!rtf.data) {
         return;
     }

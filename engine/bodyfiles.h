@@ -2,7 +2,7 @@
 #pragma once
 
 #include "conversionrun.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // The RTF body of ordinary mail (PR_RTF_COMPRESSED), written as "<subject><n>.rtf", n counting the
 // bodies of the stream.

@@ -14,7 +14,9 @@
 #include "bodyfiles.h"
 #include "mapitags.h"
 #include "message.h"
+#include "messageclass.h"
 #include "naming.h"
+#include "proptext.h"
 #include "summaryscope.h"
 #include "textcodec.h"
 #include "tnefrecord.h"
@@ -57,18 +59,17 @@ void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth)
     }
     MessageSummaryScope summary(run, message, depth);
     const std::string_view messageClass = MessageClass(message);
-    bool eventWritten = false;
-    if (messageClass == "IPM.Contact") {
+    const ItemKind kind = ConvertedKind(messageClass);
+    if (kind == ItemKind::Contact) {
         WriteVCard(run, message);
-    } else if (messageClass == "IPM.Task") {
+    } else if (kind == ItemKind::Task) {
         WriteVTodo(run, message);
-    } else if (messageClass == "IPM.Appointment") {
+    } else if (kind == ItemKind::Appointment) {
         WriteVEvent(run, message);
-        eventWritten = true;
     }
 
-    variableLength* meeting = MAPIFindUserProp(&message.MapiProperties, PROP_TAG(PT_STRING8, 0x0024));
-    if (!eventWritten && IsValuePresent(meeting) && ValueText(meeting) == "IPM.Appointment") {
+    const TextProperty meeting = FindUserTextProperty(message, mapi_tags::kPidLidAppointmentMessageClass);
+    if (kind != ItemKind::Appointment && meeting && NamesAppointment(ValueText(meeting.value))) {
         WriteVEvent(run, message);
     }
 

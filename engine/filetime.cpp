@@ -3,7 +3,7 @@
 #include "filetime.h"
 
 #include "bytes.h"
-#include "proptext.h"
+#include "textcodec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Fills year, month (1-12), day (1-31), hour, minute, second and day of the week (0 = Sunday) of
 // `date` with the UTC calendar date and time of `fileTime`; no time zone is applied.

@@ -2,17 +2,21 @@
 // MS-OXOCNTC that the converted-file writers read, as bounded UTF-8 texts.
 #include "itemsummary.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "bytes.h"
+#include "contactproperties.h"
 #include "mapitags.h"
 #include "proptext.h"
 #include "recurrencetext.h"
 #include "summarytext.h"
 #include "textcodec.h"
+
+using namespace mapi_tags;
 
 namespace {
 
@@ -55,37 +59,6 @@ std::vector<std::string> Attendees(const TNEFStruct& message, std::uint32_t id)
     return entries;
 }
 
-struct PhoneProperty {
-    std::uint32_t id;
-    const char* label;
-};
-
-constexpr std::array<PhoneProperty, 19> kPhones { {
-    { 0x3A08, "business" }, // PR_BUSINESS_TELEPHONE_NUMBER
-    { 0x3A1B, "business 2" }, // PR_BUSINESS2_TELEPHONE_NUMBER
-    { 0x3A57, "company" }, // PR_COMPANY_MAIN_PHONE_NUMBER
-    { 0x3A09, "home" }, // PR_HOME_TELEPHONE_NUMBER
-    { 0x3A2F, "home 2" }, // PR_HOME2_TELEPHONE_NUMBER
-    { 0x3A1C, "mobile" }, // PR_MOBILE_TELEPHONE_NUMBER
-    { 0x3A1A, "primary" }, // PR_PRIMARY_TELEPHONE_NUMBER
-    { 0x3A02, "callback" }, // PR_CALLBACK_TELEPHONE_NUMBER
-    { 0x3A1E, "car" }, // PR_CAR_TELEPHONE_NUMBER
-    { 0x3A1D, "radio" }, // PR_RADIO_TELEPHONE_NUMBER
-    { 0x3A1F, "other" }, // PR_OTHER_TELEPHONE_NUMBER
-    { 0x3A21, "pager" }, // PR_PAGER_TELEPHONE_NUMBER
-    { 0x3A2E, "assistant" }, // PR_ASSISTANT_TELEPHONE_NUMBER
-    { 0x3A2D, "ISDN" }, // PR_ISDN_NUMBER
-    { 0x3A2C, "telex" }, // PR_TELEX_NUMBER
-    { 0x3A4B, "TTY/TDD" }, // PR_TTYTDD_PHONE_NUMBER
-    { 0x3A24, "business fax" }, // PR_BUSINESS_FAX_NUMBER
-    { 0x3A25, "home fax" }, // PR_HOME_FAX_NUMBER
-    { 0x3A23, "primary fax" }, // PR_PRIMARY_FAX_NUMBER
-} };
-
-// Named e-mail address properties (MS-OXOCNTC): each first choice with the one tried when it is absent.
-constexpr std::array<std::array<std::uint32_t, 2>, 3> kEmailPairs { { { 0x8083, 0x8084 }, { 0x8093, 0x8094 },
-    { 0x80A3, 0x80A4 } } };
-
 std::string TaskStatusText(std::uint32_t status)
 {
     static constexpr std::array<const char*, 5> kNames { "not started", "in progress", "complete",
@@ -93,49 +66,120 @@ std::string TaskStatusText(std::uint32_t status)
     return status < kNames.size() ? kNames[status] : std::string();
 }
 
+// A task's date: the calendar date of the stored value, which holds the date at midnight of the
+// user's time zone (MS-OXOTASK 2.2.2.2.4-5), not an instant to convert.
+std::optional<MessageTime> TaskDate(const TNEFStruct& message, std::uint32_t first, std::uint32_t fallback)
+{
+    std::optional<MessageTime> date = FindNamedTimeOr(message, first, fallback);
+    if (date) {
+        *date = MessageTime { date->year, date->month, date->day, 0, 0, 0, false, true };
+    }
+    return date;
+}
+
+// The organizer from the sender's search key, "TYPE:address". An Exchange directory name is no
+// e-mail address: the SMTP address stands in for it, else the sender's name.
+std::string Organizer(const TNEFStruct& message, const variableLength& searchKey)
+{
+    std::string_view address = ValueText(&searchKey);
+    std::string_view type;
+    if (const std::size_t colon = address.find(':'); colon != std::string_view::npos) {
+        type = address.substr(0, colon);
+        address.remove_prefix(colon + 1);
+    }
+    if (!IsDirectoryAddress(type, address)) {
+        return MakeSummaryText(DecodeMessageText(address, MessageCodePage(message)));
+    }
+    if (std::optional<std::string> smtp
+        = FindSmtpAddress(message, { kPidTagSenderSmtpAddress, kPidTagSentRepresentingSmtpAddress })) {
+        return *smtp;
+    }
+    std::optional<std::string> name = FindSummaryText(message, kPidTagSenderName);
+    return name ? *name : FindSummaryText(message, kPidTagSentRepresentingName).value_or(std::string());
+}
+
+// A text body on one line: each run of line breaks as one space, blanks at both ends gone.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    bool pendingSpace = false;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t') {
+            pendingSpace = !line.empty();
+            continue;
+        }
+        if (pendingSpace) {
+            line += ' ';
+            pendingSpace = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
 } // namespace
 
 MeetingSummary SummarizeMeeting(const TNEFStruct& message)
 {
     MeetingSummary meeting;
-    meeting.start
-        = FindNamedTimeOr(message, 0x820D, 0x8516); // PidLidAppointmentStartWhole, PidLidCommonStart
-    meeting.end = FindNamedTimeOr(message, 0x820E, 0x8517); // PidLidAppointmentEndWhole, PidLidCommonEnd
-    std::optional<std::string> location = FindSummaryText(message, 0x0002, true); // PidLidWhere
+    meeting.start = FindNamedTimeOr(message, kPidLidAppointmentStartWhole, kPidLidCommonStart);
+    meeting.end = FindNamedTimeOr(message, kPidLidAppointmentEndWhole, kPidLidCommonEnd);
+    std::optional<std::string> location = FindSummaryText(message, kPidLidWhere, true);
     if (!location) {
-        location = FindSummaryText(message, 0x8208, true); // PidLidLocation
+        location = FindSummaryText(message, kPidLidLocation, true);
     }
     meeting.location = location.value_or(std::string());
-    // The sender's search key is "TYPE:address"; the type goes.
-    if (const variableLength* key = FindProperty(message, PT_BINARY, 0x0C1D)) { // PR_SENDER_SEARCH_KEY
-        std::string_view address = ValueText(key);
-        if (const std::size_t colon = address.find(':'); colon != std::string_view::npos) {
-            address.remove_prefix(colon + 1);
-        }
-        meeting.organizer = MakeSummaryText(DecodeMessageText(address, MessageCodePage(message)));
+    if (const variableLength* key = FindProperty(message, PT_BINARY, kPidTagSenderSearchKey)) {
+        meeting.organizer = Organizer(message, *key);
     }
-    if (FindUserProperty(message, PT_STRING8, 0x823B) || FindUserProperty(message, PT_UNICODE, 0x823B)) {
-        meeting.required = Attendees(message, 0x823B); // required attendees
-        meeting.optional = Attendees(message, 0x823C); // optional attendees
+    if (FindUserTextProperty(message, kPidLidToAttendeesString)) {
+        meeting.required = Attendees(message, kPidLidToAttendeesString);
+        meeting.optional = Attendees(message, kPidLidCcAttendeesString);
     } else {
-        meeting.required = Attendees(message, 0x8238); // all attendees
+        meeting.required = Attendees(message, kPidLidAllAttendeesString);
     }
-    const ByteSpan pattern
-        = ValueBytes(FindUserProperty(message, PT_BINARY, 0x8216)); // PidLidAppointmentRecur
-    meeting.recurrence = DescribeRecurrence(pattern);
+    meeting.recurrence
+        = DescribeRecurrence(ValueBytes(FindUserProperty(message, PT_BINARY, kPidLidAppointmentRecur)));
     return meeting;
+}
+
+void AddMeetingResponse(const TNEFStruct& message, MeetingResponse response, const std::string& senderName,
+    const std::string& senderAddress, MeetingSummary& meeting)
+{
+    switch (response) {
+    case MeetingResponse::Accepted:
+        meeting.response = "Accepted";
+        break;
+    case MeetingResponse::Tentative:
+        meeting.response = "Tentative";
+        break;
+    case MeetingResponse::Declined:
+        meeting.response = "Declined";
+        break;
+    case MeetingResponse::None:
+        return;
+    }
+    meeting.responderName = senderName;
+    meeting.responderAddress = senderAddress;
+    // The responder's comment is the response's text.
+    if (std::optional<std::string> body = FindWholeText(message, kPidTagBody)) {
+        meeting.comment = MakeSummaryText(OneLine(*body));
+    } else if (!ValueBytes(&message.body).empty()) {
+        meeting.comment
+            = MakeSummaryText(OneLine(DecodeMessageText(ValueText(&message.body), MessageCodePage(message))));
+    }
 }
 
 TaskSummary SummarizeTask(const TNEFStruct& message)
 {
     TaskSummary task;
-    task.due = FindNamedTimeOr(message, 0x8105, 0x8517); // PidLidTaskDueDate, PidLidCommonEnd
-    if (const auto status
-        = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, 0x8101)))) { // PidLidTaskStatus
+    task.start = TaskDate(message, kPidLidTaskStartDate, kPidLidCommonStart);
+    task.due = TaskDate(message, kPidLidTaskDueDate, kPidLidCommonEnd);
+    if (const auto status = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, kPidLidTaskStatus)))) {
         task.status = TaskStatusText(*status);
     }
-    // PidLidPercentComplete is a PT_DOUBLE (type 0x0005) between 0.0 and 1.0.
-    if (const auto bits = ReadU64(ValueBytes(FindUserProperty(message, 0x0005, 0x8102)))) {
+    // PidLidPercentComplete is a PT_DOUBLE between 0.0 and 1.0.
+    if (const auto bits = ReadU64(ValueBytes(FindUserProperty(message, kPtDouble, kPidLidPercentComplete)))) {
         double fraction = 0;
         std::memcpy(&fraction, &*bits, sizeof fraction);
         if (std::isfinite(fraction) && fraction >= 0.0 && fraction <= 1.0) {
@@ -148,15 +192,15 @@ TaskSummary SummarizeTask(const TNEFStruct& message)
 ContactSummary SummarizeContact(const TNEFStruct& message)
 {
     ContactSummary contact;
-    std::optional<std::string> name = FindSummaryText(message, mapi_tags::kPrDisplayName);
+    std::optional<std::string> name = FindSummaryText(message, kPidTagDisplayName);
     if (!name) {
-        name = FindSummaryText(message, 0x3A16); // PR_COMPANY_NAME
+        name = FindSummaryText(message, kPidTagCompanyName);
     }
     if (!name && message.subject.data) {
         name = MakeSummaryText(DecodeMessageText(ValueText(&message.subject), MessageCodePage(message)));
     }
     contact.name = name.value_or(std::string());
-    for (const auto& pair : kEmailPairs) {
+    for (const auto& pair : contact_properties::kEmailPairs) {
         std::optional<std::string> address = FindSummaryText(message, pair[0], true);
         if (!address) {
             address = FindSummaryText(message, pair[1], true);
@@ -165,10 +209,17 @@ ContactSummary SummarizeContact(const TNEFStruct& message)
             contact.emails.push_back(std::move(*address));
         }
     }
-    for (const PhoneProperty& phone : kPhones) {
-        if (std::optional<std::string> number = FindSummaryText(message, phone.id);
+    // The numbers most used come first.
+    std::vector<const contact_properties::TelephoneNumber*> numbers;
+    for (const contact_properties::TelephoneNumber& number : contact_properties::kTelephoneNumbers) {
+        numbers.push_back(&number);
+    }
+    std::sort(
+        numbers.begin(), numbers.end(), [](const auto* a, const auto* b) { return a->shownAt < b->shownAt; });
+    for (const contact_properties::TelephoneNumber* phone : numbers) {
+        if (std::optional<std::string> number = FindSummaryText(message, phone->id);
             number && !number->empty()) {
-            contact.phones.push_back({ phone.label, std::move(*number) });
+            contact.phones.push_back({ phone->label, std::move(*number) });
         }
     }
     return contact;

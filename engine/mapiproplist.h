@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bytes.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Decodes the list in `bytes` into `props` (which must be empty). A damaged list keeps the properties
 // before the damage. Everything allocated is freed by FreeOwnMapiProps.

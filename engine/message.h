@@ -5,7 +5,7 @@
 
 #include "bytes.h"
 #include "conversionrun.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Nested TNEF streams are followed down to this depth (the outer message is depth 0); deeper ones
 // are written as plain attached files, so a crafted file cannot exhaust the stack.

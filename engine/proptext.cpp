@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "filetime.h"
+#include "mapitags.h"
 #include "textcodec.h"
 
 namespace {
@@ -26,19 +27,13 @@ ByteSpan TextBytesBeforeTerminator(const variableLength& value)
     return bytes.empty() ? bytes : bytes.first(bytes.size() - 1);
 }
 
-void WriteByte(std::FILE* file, unsigned char byte)
-{
-    std::fputc(byte, file);
-}
-
 // iCalendar text, byte by byte: each line break (a CR LF or LF CR pair, a lone CR or LF) as "\\n",
 // so that no value can start a line of its own; with `separators`, ';', ',' and '\' escaped with a
 // backslash too.
 class TextEscaper {
 public:
-    TextEscaper(std::FILE* file, bool separators)
-        : m_file(file)
-        , m_separators(separators)
+    explicit TextEscaper(bool separators)
+        : m_separators(separators)
     {
     }
 
@@ -52,24 +47,78 @@ public:
         }
         m_openBreak = lineBreak ? byte : 0;
         if (lineBreak) {
-            WriteText(m_file, "\\n");
+            m_text += "\\n";
         } else if (m_separators && (byte == ';' || byte == ',' || byte == '\\')) {
-            WriteByte(m_file, '\\');
-            WriteByte(m_file, byte);
+            m_text += '\\';
+            m_text += static_cast<char>(byte);
         } else {
-            WriteByte(m_file, byte);
+            m_text += static_cast<char>(byte);
         }
     }
 
+    const std::string& Text() const { return m_text; }
+
 private:
-    std::FILE* m_file;
+    std::string m_text;
     bool m_separators;
     unsigned char m_openBreak = 0; // the CR or LF just written as a break, 0 after any other byte
 };
 
+std::string_view AsText(ByteSpan bytes)
+{
+    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+}
+
 bool IsWhiteSpace(unsigned char byte)
 {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// The head of a vCard format (up to its first ':') with the parameters the value needs.
+void WriteCardHead(std::FILE* file, std::string_view head, bool quotedPrintable, bool utf8)
+{
+    WriteText(file, head);
+    if (quotedPrintable) {
+        WriteText(file, ";QUOTED-PRINTABLE");
+    }
+    if (utf8) {
+        WriteText(file, kUtf8Charset);
+    }
+}
+
+const variableLength* Lookup(const TNEFStruct& message, std::uint32_t type, std::uint32_t id, bool named)
+{
+    return named ? FindUserProperty(message, type, id) : FindProperty(message, type, id);
+}
+
+TextProperty FindText(const TNEFStruct& message, std::uint32_t id, bool named)
+{
+    if (const variableLength* wide = Lookup(message, PT_UNICODE, id, named)) {
+        return { wide, true };
+    }
+    return { Lookup(message, PT_STRING8, id, named), false };
+}
+
+bool IsTextType(std::uint32_t type)
+{
+    return type == PT_STRING8 || type == PT_UNICODE;
+}
+
+// A property line of WritePropertyLine or WriteUserPropertyLine.
+void WriteFoundLine(const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id,
+    std::string_view format, bool named)
+{
+    if (IsTextType(type)) {
+        const TextProperty text = FindText(message, id, named);
+        if (IsTextFilled(text)) {
+            WriteLineFromFormat(file, format, TextOf(message, text));
+        }
+        return;
+    }
+    const variableLength* value = Lookup(message, type, id, named);
+    if (IsValueFilled(value)) {
+        WriteLineFromFormat(file, format, ValueText(value));
+    }
 }
 
 } // namespace
@@ -81,31 +130,31 @@ void WriteLineFromFormat(std::FILE* file, std::string_view format, std::string_v
         WriteText(file, format);
         return;
     }
-    if (!HoldsLineBreak(text)) {
-        WriteText(file, format.substr(0, marker));
-        WriteText(file, text);
-        WriteText(file, format.substr(marker + 2));
-        return;
-    }
     // A break written raw would end the property and let the rest of the value start another one.
+    const bool quotedPrintable = HoldsLineBreak(text);
+    const bool utf8 = !IsAscii(text);
     const std::size_t colon = format.find(':');
     if (colon < marker) {
-        WriteText(file, format.substr(0, colon));
-        WriteText(file, ";QUOTED-PRINTABLE");
+        WriteCardHead(file, format.substr(0, colon), quotedPrintable, utf8);
         WriteText(file, format.substr(colon, marker - colon));
     } else {
         WriteText(file, format.substr(0, marker));
     }
-    WriteQuotedPrintableText(file, text);
+    if (quotedPrintable) {
+        WriteQuotedPrintableText(file, text);
+    } else {
+        WriteText(file, text);
+    }
     WriteText(file, format.substr(marker + 2));
 }
 
-ByteSpan ValueBytes(const variableLength* value)
+void WriteQuotedPrintableLine(std::FILE* file, std::string_view head, std::string_view text)
 {
-    if (value == nullptr || value == MAPI_UNDEFINED || value->data == nullptr || value->size <= 0) {
-        return {};
-    }
-    return { value->data, static_cast<std::size_t>(value->size) };
+    const std::size_t colon = std::min(head.find(':'), head.size());
+    WriteCardHead(file, head.substr(0, colon), false, !IsAscii(text));
+    WriteText(file, head.substr(colon));
+    WriteQuotedPrintableText(file, text);
+    WriteText(file, "\n");
 }
 
 const variableLength* FindProperty(const TNEFStruct& message, std::uint32_t type, std::uint32_t id)
@@ -124,6 +173,50 @@ bool IsValueFilled(const variableLength* value)
     return !bytes.empty() && !(bytes.size() == 1 && bytes[0] == 0);
 }
 
+TextProperty FindTextProperty(const TNEFStruct& message, std::uint32_t id)
+{
+    return FindText(message, id, false);
+}
+
+TextProperty FindUserTextProperty(const TNEFStruct& message, std::uint32_t id)
+{
+    return FindText(message, id, true);
+}
+
+bool IsTextFilled(const TextProperty& property)
+{
+    return property.unicode ? !ValueText(property.value).empty() : IsValueFilled(property.value);
+}
+
+std::string TextOf(const TNEFStruct& message, const TextProperty& property)
+{
+    if (property.unicode) {
+        return SanitizeUtf8(ValueText(property.value));
+    }
+    return DecodeMessageText(ValueText(property.value), MessageCodePage(message));
+}
+
+std::string WholeTextOf(const TNEFStruct& message, const TextProperty& property)
+{
+    if (property.value == nullptr) {
+        return {};
+    }
+    if (property.unicode) {
+        return SanitizeUtf8(ValueText(property.value));
+    }
+    return WholeAttributeText(message, *property.value);
+}
+
+std::string WholeAttributeText(const TNEFStruct& message, const variableLength& attribute)
+{
+    return DecodeMessageText(AsText(TextBytesBeforeTerminator(attribute)), MessageCodePage(message));
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 void WriteText(std::FILE* file, std::string_view text)
 {
     if (!text.empty()) {
@@ -134,19 +227,13 @@ void WriteText(std::FILE* file, std::string_view text)
 void WritePropertyLine(
     const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id, std::string_view format)
 {
-    const variableLength* value = FindProperty(message, type, id);
-    if (IsValueFilled(value)) {
-        WriteLineFromFormat(file, format, ValueText(value));
-    }
+    WriteFoundLine(message, file, type, id, format, false);
 }
 
 void WriteUserPropertyLine(
     const TNEFStruct& message, std::FILE* file, std::uint32_t type, std::uint32_t id, std::string_view format)
 {
-    const variableLength* value = FindUserProperty(message, type, id);
-    if (IsValueFilled(value)) {
-        WriteLineFromFormat(file, format, ValueText(value));
-    }
+    WriteFoundLine(message, file, type, id, format, true);
 }
 
 bool HoldsLineBreak(std::string_view text)
@@ -158,53 +245,95 @@ void WriteQuotedPrintableText(std::FILE* file, std::string_view text)
 {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\r') {
-            WriteText(file, "=0D");
-        } else if (byte == '\n') {
-            WriteText(file, "=0A");
-        } else if (byte == '=') {
-            WriteText(file, "=3D");
+        if (byte == '\r' || byte == '\n' || byte == '=' || byte >= 0x80) {
+            std::fprintf(file, "=%02X", unsigned { byte });
         } else {
-            WriteByte(file, byte);
+            std::fputc(byte, file);
         }
     }
 }
 
 void WriteQuotedPrintable(std::FILE* file, const variableLength& value)
 {
-    const ByteSpan bytes = TextBytesBeforeTerminator(value);
-    WriteQuotedPrintableText(
-        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteQuotedPrintableText(file, AsText(TextBytesBeforeTerminator(value)));
 }
 
 void WriteEscapedText(std::FILE* file, const variableLength& value)
 {
-    TextEscaper escaper(file, true);
-    for (const unsigned char byte : TextBytesBeforeTerminator(value)) {
-        escaper.Put(byte);
+    WriteText(file, EscapedText(AsText(TextBytesBeforeTerminator(value))));
+}
+
+std::string EscapedText(std::string_view text)
+{
+    TextEscaper escaper(true);
+    for (const char c : text) {
+        escaper.Put(static_cast<unsigned char>(c));
     }
+    return escaper.Text();
+}
+
+void WriteCalendarLine(std::FILE* file, std::string_view head, std::string_view value)
+{
+    WriteText(file, head);
+    if (!IsAscii(head) || !IsAscii(value)) {
+        WriteText(file, kUtf8Charset);
+    }
+    WriteText(file, ":");
+    WriteText(file, value);
+    WriteText(file, "\n");
+}
+
+std::string QuotedParameter(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c != '"' && static_cast<unsigned char>(c) >= 0x20) {
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
 void WriteTextOnOneLine(std::FILE* file, std::string_view text)
 {
-    TextEscaper escaper(file, false);
+    WriteText(file, TextOnOneLine(text));
+}
+
+std::string TextOnOneLine(std::string_view text)
+{
+    TextEscaper escaper(false);
     for (const char c : text) {
         escaper.Put(static_cast<unsigned char>(c));
     }
+    return escaper.Text();
 }
 
 void WriteTextWithoutControls(std::FILE* file, std::string_view text)
 {
+    WriteText(file, TextWithoutControls(text));
+}
+
+std::string TextWithoutControls(std::string_view text)
+{
+    std::string kept;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x20) {
-            WriteByte(file, static_cast<unsigned char>(c));
+            kept += c;
         }
     }
+    return kept;
 }
 
 void WriteRtfAsEscapedText(std::FILE* file, const variableLength& value)
 {
-    TextEscaper escaper(file, true);
+    WriteText(file, RtfAsEscapedText(value));
+    WriteText(file, "\n");
+}
+
+std::string RtfAsEscapedText(const variableLength& value)
+{
+    TextEscaper escaper(true);
     long depth = 0;
     bool inControlWord = false;
     for (const unsigned char byte : ValueBytes(&value)) {
@@ -226,7 +355,7 @@ void WriteRtfAsEscapedText(std::FILE* file, const variableLength& value)
             escaper.Put(byte);
         }
     }
-    WriteText(file, "\n");
+    return escaper.Text();
 }
 
 void WriteDateTimeValue(std::FILE* file, const variableLength& value)
@@ -251,8 +380,12 @@ void WriteDateTimeLine(std::FILE* file, std::string_view head, const variableLen
 
 std::vector<std::string> SplitAttendeeList(const variableLength& value)
 {
+    return SplitAttendeeList(ValueText(&value));
+}
+
+std::vector<std::string> SplitAttendeeList(std::string_view text)
+{
     std::vector<std::string> entries;
-    std::string_view text = ValueText(&value);
     for (;;) {
         const std::size_t separator = text.find(';');
         std::string_view entry = text.substr(0, separator);
@@ -268,7 +401,7 @@ std::vector<std::string> SplitAttendeeList(const variableLength& value)
 
 void WriteClassLine(const TNEFStruct& message, std::FILE* file)
 {
-    const auto flag = ReadU32(ValueBytes(FindUserProperty(message, PT_BOOLEAN, 0x8506)));
+    const auto flag = ReadU32(ValueBytes(FindUserProperty(message, PT_BOOLEAN, mapi_tags::kPidLidPrivate)));
     if (!flag) {
         return;
     }

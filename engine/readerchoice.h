@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "tnefsource.h"
-#include "ytnef.h"
+#include "bytesource.h"
+#include "libytnef.h"
 
 // Where libytnef 2.0 stops or slows down.
 struct LibraryLimits {

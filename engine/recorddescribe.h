@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Every field, property and value in order, values in hexadecimal. PT_UNICODE values and property
 // names are given as their text up to the first zero byte, without their size: libytnef keeps the

@@ -8,38 +8,44 @@
 #include <optional>
 #include <span>
 
+#include "mapitags.h"
 #include "proptext.h"
+#include "recurrencepattern.h"
 
 namespace {
 
 constexpr int kMinimumSize = 31;
 
-// Offsets into the recurrence pattern.
-constexpr std::size_t kFrequency = 0x04;
-constexpr std::size_t kPatternType = 0x06;
-constexpr std::size_t kMonthOffsetLow = 0x0A;
-constexpr std::size_t kMonthOffsetHigh = 0x0B;
-constexpr std::size_t kInterval = 0x0E;
-constexpr std::size_t kPatternSpecific = 0x16;
-constexpr std::size_t kAfterPattern = 0x1A;
-constexpr std::size_t kAfterPatternHigh = 0x1B;
-constexpr std::size_t kCountLow = 0x1E;
-constexpr std::size_t kCountHigh = 0x1F;
-constexpr std::size_t kNthCountLow = 0x22;
-constexpr std::size_t kNthCountHigh = 0x23;
+namespace pattern = recurrence_pattern;
+
+// Byte offsets into the recurrence pattern: a pattern-specific field of 4 bytes is followed by the
+// end type (at 0x1A) and the occurrence count (at 0x1E); the n-th weekday's 8 bytes put the count at
+// 0x22. Daily patterns have no specific field, so their end type sits at 0x16.
+constexpr std::size_t kFrequency = pattern::kFrequency;
+constexpr std::size_t kPatternType = pattern::kPatternType;
+constexpr std::size_t kMonthOffsetLow = pattern::kFirstDateTime;
+constexpr std::size_t kMonthOffsetHigh = pattern::kFirstDateTime + 1;
+constexpr std::size_t kInterval = pattern::kPeriod;
+constexpr std::size_t kPatternSpecific = pattern::kPatternSpecific;
+constexpr std::size_t kAfterPattern = kPatternSpecific + 4;
+constexpr std::size_t kAfterPatternHigh = kAfterPattern + 1;
+constexpr std::size_t kCountLow = kPatternSpecific + 8;
+constexpr std::size_t kCountHigh = kCountLow + 1;
+constexpr std::size_t kNthCountLow = kPatternSpecific + 12;
+constexpr std::size_t kNthCountHigh = kNthCountLow + 1;
 
 // Low bytes of the frequency and end-type codes.
-constexpr unsigned char kDaily = 0x0A;
-constexpr unsigned char kWeekly = 0x0B;
-constexpr unsigned char kMonthly = 0x0C;
-constexpr unsigned char kYearly = 0x0D;
-constexpr unsigned char kEndAfterDate = 0x21;
-constexpr unsigned char kEndAfterCount = 0x22;
-constexpr unsigned char kNeverEnd = 0x23;
-constexpr unsigned char kEveryWeekday = 0x3E;
+constexpr unsigned char kDaily = pattern::LowByte(pattern::kDaily);
+constexpr unsigned char kWeekly = pattern::LowByte(pattern::kWeekly);
+constexpr unsigned char kMonthly = pattern::LowByte(pattern::kMonthly);
+constexpr unsigned char kYearly = pattern::LowByte(pattern::kYearly);
+constexpr unsigned char kEndAfterDate = pattern::LowByte(pattern::kEndAfterDate);
+constexpr unsigned char kEndAfterCount = pattern::LowByte(pattern::kEndAfterCount);
+constexpr unsigned char kNeverEnd = pattern::LowByte(pattern::kNeverEnd);
+constexpr unsigned char kEveryWeekday = 0x3E; // the day mask Monday to Friday
 
-constexpr unsigned char kDayOfMonth = 2;
-constexpr unsigned char kNthWeekday = 3;
+constexpr unsigned char kDayOfMonth = pattern::kTypeMonth;
+constexpr unsigned char kNthWeekday = pattern::kTypeMonthNth;
 constexpr unsigned char kLastWeek = 5;
 
 // Checked reads of single bytes of the pattern.
@@ -91,7 +97,7 @@ void WriteDailyRule(std::FILE* file, const PatternBytes& bytes, const TNEFStruct
     WriteText(file, "DAILY");
     const unsigned char kind = bytes.AtOrZero(kPatternSpecific);
     if (kind == kEndAfterDate || kind == kEndAfterCount || kind == kNeverEnd) {
-        const ByteSpan interval = ValueBytes(FindUserProperty(message, PT_I2, 0x0011));
+        const ByteSpan interval = ValueBytes(FindUserProperty(message, PT_I2, mapi_tags::kPidLidDayInterval));
         if (interval.size() >= 2) {
             std::fprintf(file, ";INTERVAL=%u", unsigned { interval[0] } | unsigned { interval[1] } << 8);
         }

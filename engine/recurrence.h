@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Two-letter day names of the bits set in a day mask (bit 0 Sunday to bit 6 Saturday), joined by ','.
 std::string BuildByDayList(unsigned char mask);

@@ -9,28 +9,11 @@
 
 #include "bytes.h"
 #include "recurrence.h"
+#include "recurrencepattern.h"
 
 namespace {
 
-constexpr std::size_t kFrequency = 0x04;
-constexpr std::size_t kPatternType = 0x06;
-constexpr std::size_t kFirstDateTime = 0x0A;
-constexpr std::size_t kPeriod = 0x0E;
-constexpr std::size_t kPatternSpecific = 0x16;
-
-constexpr std::uint16_t kDaily = 0x200A;
-constexpr std::uint16_t kWeekly = 0x200B;
-constexpr std::uint16_t kMonthly = 0x200C;
-constexpr std::uint16_t kYearly = 0x200D;
-
-constexpr std::uint16_t kTypeDay = 0x0000;
-constexpr std::uint16_t kTypeWeek = 0x0001;
-constexpr std::uint16_t kTypeMonth = 0x0002;
-constexpr std::uint16_t kTypeMonthNth = 0x0003;
-constexpr std::uint16_t kTypeMonthEnd = 0x0004;
-
-constexpr std::uint32_t kEndAfterDate = 0x2021;
-constexpr std::uint32_t kEndAfterCount = 0x2022;
+using namespace recurrence_pattern;
 
 constexpr std::uint32_t kMinutesPerDay = 1440;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ytnef.h"
+#include "libytnef.h"
 
 struct RtfText {
     struct Free {

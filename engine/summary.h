@@ -17,6 +17,9 @@ struct MessageTime {
     int minute = 0;
     int second = 0;
     bool utc = false;
+    // A calendar date with no time of day (a task's start and due dates, MS-OXOTASK 2.2.2.2.4-5):
+    // shown as that date in every time zone.
+    bool dateOnly = false;
     bool operator==(const MessageTime&) const = default;
 };
 
@@ -44,9 +47,16 @@ struct MeetingSummary {
     std::vector<std::string> required;
     std::vector<std::string> optional;
     std::string recurrence; // readable, such as "every 2 weeks on Monday and Thursday, 10 times"
+    // For a meeting response: "Accepted", "Tentative" or "Declined", who responded (name and SMTP
+    // address as for the sender), and the responder's comment (the response's text body, on one line).
+    std::string response;
+    std::string responderName;
+    std::string responderAddress;
+    std::string comment;
 };
 
 struct TaskSummary {
+    std::optional<MessageTime> start; // dates (dateOnly)
     std::optional<MessageTime> due;
     std::string status; // "not started", "in progress", "complete", "waiting on someone else", "deferred"
     std::optional<int> percentComplete; // 0-100
@@ -70,7 +80,11 @@ struct MessageSummary {
     std::string messageClass;
     std::string subject;
     std::string senderName;
-    std::string senderAddress;
+    std::string senderAddress; // an e-mail address, never an Exchange directory name
+    // The sender's address when it is not an e-mail address and no SMTP address stands in for it: its
+    // type (such as "EX") and the address itself (an X.500 distinguished name for EX).
+    std::string senderAddressType;
+    std::string senderDirectoryAddress;
     std::string to;
     std::string cc;
     std::optional<MessageTime> sent;

@@ -7,6 +7,7 @@
 #include "itemsummary.h"
 #include "mapitags.h"
 #include "message.h"
+#include "messageclass.h"
 #include "proptext.h"
 #include "rtfbody.h"
 #include "summary.h"
@@ -14,24 +15,9 @@
 #include "summarytext.h"
 #include "textcodec.h"
 
-namespace {
+using namespace mapi_tags;
 
-constexpr std::uint32_t kImportance = 0x0017; // PR_IMPORTANCE
-constexpr std::uint32_t kClientSubmitTime = 0x0039; // PR_CLIENT_SUBMIT_TIME
-constexpr std::uint32_t kSentRepresentingName = 0x0042; // PR_SENT_REPRESENTING_NAME
-constexpr std::uint32_t kSentRepresentingAddress = 0x0065; // PR_SENT_REPRESENTING_EMAIL_ADDRESS
-constexpr std::uint32_t kSenderName = 0x0C1A; // PR_SENDER_NAME
-constexpr std::uint32_t kSenderAddress = 0x0C1F; // PR_SENDER_EMAIL_ADDRESS
-constexpr std::uint32_t kSenderSmtpAddress = 0x5D01; // PR_SENDER_SMTP_ADDRESS
-constexpr std::uint32_t kSentRepresentingSmtpAddress = 0x5D02; // PR_SENT_REPRESENTING_SMTP_ADDRESS
-constexpr std::uint32_t kDisplayCc = 0x0E03; // PR_DISPLAY_CC
-constexpr std::uint32_t kDisplayTo = 0x0E04; // PR_DISPLAY_TO
-constexpr std::uint32_t kDeliveryTime = 0x0E06; // PR_MESSAGE_DELIVERY_TIME
-constexpr std::uint32_t kBody = 0x1000; // PR_BODY
-constexpr std::uint32_t kHtml = 0x1013; // PR_HTML (PT_BINARY), PR_BODY_HTML (PT_STRING8)
-constexpr std::uint32_t kInternetCodePage = 0x3FDE; // PR_INTERNET_CPID
-constexpr std::uint32_t kAttachContentId = 0x3712; // PR_ATTACH_CONTENT_ID
-constexpr std::uint32_t kMeetingClass = 0x0024; // named: the class of the item a meeting message is about
+namespace {
 
 // The HTML's own charset is looked for this far into it.
 constexpr std::size_t kCharsetSearchBytes = 4096;
@@ -39,20 +25,6 @@ constexpr std::size_t kCharsetSearchBytes = 4096;
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return LowerAscii(x) == LowerAscii(y);
-    });
-}
-
-// Whether the class is `base` or one of its derived classes ("base.something").
-bool IsClassOf(std::string_view messageClass, std::string_view base)
-{
-    return EqualsIgnoringAsciiCase(messageClass.substr(0, base.size()), base)
-        && (messageClass.size() == base.size() || messageClass[base.size()] == '.');
 }
 
 // "Display name <address>" parts of the attFrom triple (MS-OXTNEF 2.1.3.3.8): a 2-byte id, 2-byte
@@ -77,38 +49,32 @@ void ReadFromTriple(const TNEFStruct& message, std::string& name, std::string& a
     address = textOf(afterName.first(std::min(addressSize, afterName.size())));
 }
 
-// Drops an address type such as "SMTP:" in front of an address.
-std::string WithoutAddressType(std::string address)
+// Splits an address type such as "SMTP:" or "EX:" off the front of an address.
+std::string TakeAddressType(std::string& address)
 {
     const std::size_t colon = address.find(':');
     if (colon != std::string::npos && colon > 0 && colon <= 8
         && std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon),
             [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
+        std::string type = address.substr(0, colon);
         address.erase(0, colon + 1);
+        return type;
     }
-    return address;
+    return {};
 }
 
 void GatherSender(const TNEFStruct& message, MessageSummary& summary)
 {
     // The one the message was sent for, else the one who sent it, each name with its own address.
-    // An Exchange sender's address is a directory name ("/O=..."); its Internet address, when the
-    // message has it, is the one people know.
-    const auto addressOf = [&message](std::uint32_t address, std::uint32_t smtp) {
-        std::optional<std::string> text = FindSummaryText(message, address);
-        if (!text || text->starts_with("/")) {
-            if (std::optional<std::string> internet = FindSummaryText(message, smtp);
-                internet && !internet->empty()) {
-                return internet;
-            }
-        }
-        return text;
-    };
-    std::optional<std::string> name = FindSummaryText(message, kSentRepresentingName);
-    std::optional<std::string> address = addressOf(kSentRepresentingAddress, kSentRepresentingSmtpAddress);
+    std::optional<std::string> name = FindSummaryText(message, kPidTagSentRepresentingName);
+    std::optional<std::string> address = FindSummaryText(message, kPidTagSentRepresentingEmailAddress);
+    std::optional<std::string> type = FindSummaryText(message, kPidTagSentRepresentingAddressType);
+    std::uint32_t smtpId = kPidTagSentRepresentingSmtpAddress;
     if (!name && !address) {
-        name = FindSummaryText(message, kSenderName);
-        address = addressOf(kSenderAddress, kSenderSmtpAddress);
+        name = FindSummaryText(message, kPidTagSenderName);
+        address = FindSummaryText(message, kPidTagSenderEmailAddress);
+        type = FindSummaryText(message, kPidTagSenderAddressType);
+        smtpId = kPidTagSenderSmtpAddress;
     }
     if (name || address) {
         summary.senderName = name.value_or(std::string());
@@ -116,12 +82,24 @@ void GatherSender(const TNEFStruct& message, MessageSummary& summary)
     } else {
         ReadFromTriple(message, summary.senderName, summary.senderAddress);
     }
-    summary.senderAddress = WithoutAddressType(summary.senderAddress);
+    std::string prefix = TakeAddressType(summary.senderAddress);
+    const std::string addressType = type && !type->empty() ? *type : prefix;
+    if (summary.senderAddress.empty() || !IsDirectoryAddress(addressType, summary.senderAddress)) {
+        return;
+    }
+    // An Exchange directory name is no e-mail address: the SMTP address stands in, else none is shown.
+    if (std::optional<std::string> smtp = FindSmtpAddress(message, { smtpId })) {
+        summary.senderAddress = std::move(*smtp);
+        return;
+    }
+    summary.senderAddressType = addressType.empty() ? "EX" : addressType;
+    summary.senderDirectoryAddress = std::move(summary.senderAddress);
+    summary.senderAddress.clear();
 }
 
 Importance ReadImportance(const TNEFStruct& message)
 {
-    const auto value = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kImportance)));
+    const auto value = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kPidTagImportance)));
     if (!value) {
         return Importance::Unknown;
     }
@@ -189,20 +167,20 @@ int HtmlCharsetCodePage(std::string_view html)
 
 bool FindHtmlBody(const TNEFStruct& message, std::string& html)
 {
-    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kHtml)) {
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kPidTagHtml)) {
         html = SanitizeUtf8(ValueText(wide));
         return !html.empty();
     }
-    const variableLength* bytes = FindProperty(message, PT_BINARY, kHtml);
+    const variableLength* bytes = FindProperty(message, PT_BINARY, kPidTagHtml);
     if (bytes == nullptr) {
-        bytes = FindProperty(message, PT_STRING8, kHtml);
+        bytes = FindProperty(message, PT_STRING8, kPidTagHtml);
     }
     const std::string_view raw = ValueText(bytes);
     if (raw.empty()) {
         return false;
     }
     int codePage = 0;
-    if (const auto internet = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kInternetCodePage)))) {
+    if (const auto internet = ReadU32(ValueBytes(FindProperty(message, PT_LONG, kPidTagInternetCodepage)))) {
         codePage = static_cast<int>(*internet & 0x7FFFFFFF);
     }
     if (codePage == 0) {
@@ -214,7 +192,7 @@ bool FindHtmlBody(const TNEFStruct& message, std::string& html)
 
 bool FindTextBody(const TNEFStruct& message, std::string& text)
 {
-    if (std::optional<std::string> body = FindWholeText(message, kBody); body && !body->empty()) {
+    if (std::optional<std::string> body = FindWholeText(message, kPidTagBody); body && !body->empty()) {
         text = std::move(*body);
         return true;
     }
@@ -243,10 +221,10 @@ std::string_view SubjectBytes(const variableLength* value)
 // The subject: PR_SUBJECT, else the subject attribute.
 std::string SubjectText(const TNEFStruct& message)
 {
-    if (const variableLength* wide = FindProperty(message, PT_UNICODE, mapi_tags::kPrSubject)) {
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, kPidTagSubject)) {
         return MakeSummaryText(SanitizeUtf8(SubjectBytes(wide)));
     }
-    if (const variableLength* narrow = FindProperty(message, PT_STRING8, mapi_tags::kPrSubject)) {
+    if (const variableLength* narrow = FindProperty(message, PT_STRING8, kPidTagSubject)) {
         return MakeSummaryText(DecodeMessageText(SubjectBytes(narrow), MessageCodePage(message)));
     }
     if (message.subject.data) {
@@ -264,26 +242,37 @@ MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
     summary.subject = SubjectText(message);
     GatherSender(message, summary);
-    summary.to = FindSummaryText(message, kDisplayTo).value_or(std::string());
-    summary.cc = FindSummaryText(message, kDisplayCc).value_or(std::string());
-    summary.sent = FindFileTime(message, kClientSubmitTime);
+    summary.to = FindSummaryText(message, kPidTagDisplayTo).value_or(std::string());
+    summary.cc = FindSummaryText(message, kPidTagDisplayCc).value_or(std::string());
+    summary.sent = FindFileTime(message, kPidTagClientSubmitTime);
     if (!summary.sent) {
         summary.sent = AttributeTime(message.dateSent);
     }
-    summary.received = FindFileTime(message, kDeliveryTime);
+    summary.received = FindFileTime(message, kPidTagMessageDeliveryTime);
     if (!summary.received) {
         summary.received = AttributeTime(message.dateReceived);
     }
     summary.importance = ReadImportance(message);
 
-    const variableLength* meetingClass = FindUserProperty(message, PT_STRING8, kMeetingClass);
-    if (IsClassOf(messageClass, "IPM.Appointment") || IsClassOf(messageClass, "IPM.Schedule.Meeting")
-        || (meetingClass && ValueText(meetingClass) == "IPM.Appointment")) {
+    const std::string meetingClass
+        = FindSummaryText(message, kPidLidAppointmentMessageClass, true).value_or(std::string());
+    switch (SummaryKind(messageClass, meetingClass)) {
+    case ItemKind::Appointment:
         summary.meeting = SummarizeMeeting(message);
-    } else if (IsClassOf(messageClass, "IPM.Task") || IsClassOf(messageClass, "IPM.TaskRequest")) {
+        if (const MeetingResponse response = ResponseOfClass(messageClass);
+            response != MeetingResponse::None) {
+            AddMeetingResponse(
+                message, response, summary.senderName, summary.senderAddress, *summary.meeting);
+        }
+        break;
+    case ItemKind::Task:
         summary.task = SummarizeTask(message);
-    } else if (IsClassOf(messageClass, "IPM.Contact")) {
+        break;
+    case ItemKind::Contact:
         summary.contact = SummarizeContact(message);
+        break;
+    case ItemKind::Other:
+        break;
     }
     return summary;
 }
@@ -317,7 +306,7 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
         }
     }
     const RtfText rtf = DecompressRtfBody(
-        const_cast<variableLength*>(FindProperty(message, PT_BINARY, mapi_tags::kPrRtfCompressed)));
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)));
     if (rtf.data && rtf.size > 0) {
         body.form = BodyForm::Rtf;
         body.text.assign(reinterpret_cast<const char*>(rtf.data.get()), static_cast<std::size_t>(rtf.size));
@@ -338,11 +327,12 @@ void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::str
         return;
     }
     std::string id;
-    if (variableLength* wide = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, kAttachContentId));
+    if (variableLength* wide
+        = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, kPidTagAttachContentId));
         IsValuePresent(wide)) {
         id = SanitizeUtf8(ValueText(wide));
     } else if (variableLength* narrow
-               = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, kAttachContentId));
+               = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, kPidTagAttachContentId));
                IsValuePresent(narrow)) {
         id = std::string(ValueText(narrow));
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conversionrun.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Lives for the whole processing of one message: gathers its summary when made, and makes it the
 // run's innermost open message, which the files registered meanwhile belong to.

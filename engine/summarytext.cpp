@@ -2,6 +2,7 @@
 #include "summarytext.h"
 
 #include "filetime.h"
+#include "mapitags.h"
 #include "proptext.h"
 #include "textcodec.h"
 
@@ -76,6 +77,35 @@ std::optional<std::string> FindSummaryText(const TNEFStruct& message, std::uint3
 std::optional<std::string> FindWholeText(const TNEFStruct& message, std::uint32_t id)
 {
     return FindText(message, id, false);
+}
+
+bool IsDirectoryAddress(std::string_view type, std::string_view address)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto startsWith = [&](std::string_view text, std::string_view prefix) {
+        if (text.size() < prefix.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (lower(text[i]) != prefix[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return (type.size() == 2 && startsWith(type, "ex")) || startsWith(address, "/o=");
+}
+
+std::optional<std::string> FindSmtpAddress(
+    const TNEFStruct& message, std::initializer_list<std::uint32_t> ids)
+{
+    for (const std::uint32_t id : ids) {
+        if (std::optional<std::string> address = FindSummaryText(message, id); address && !address->empty()) {
+            return address;
+        }
+    }
+    std::optional<std::string> address = FindSummaryText(message, mapi_tags::kPidTagSmtpAddress);
+    return address && !address->empty() ? address : std::nullopt;
 }
 
 std::optional<MessageTime> FindFileTime(const TNEFStruct& message, std::uint32_t id, bool named)

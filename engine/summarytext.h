@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "summary.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // UTF-8 made fit for one line of a header: every control character (C0, DEL, C1) shown as a visible
 // replacement (U+2400 to U+241F and U+2421 for C0 and DEL, U+FFFD for C1), then cut at a character
@@ -21,6 +22,15 @@ std::optional<std::string> FindSummaryText(const TNEFStruct& message, std::uint3
 
 // The same without the summary treatment: the whole text as UTF-8, for bodies.
 std::optional<std::string> FindWholeText(const TNEFStruct& message, std::uint32_t id);
+
+// Whether an address of this type (such as "EX" or "SMTP", any case; empty when unknown) is an
+// Exchange directory name rather than an e-mail address: type EX, or an X.500 name ("/o=...").
+bool IsDirectoryAddress(std::string_view type, std::string_view address);
+
+// The first of these SMTP address properties that holds a text, as summary text; nothing when none
+// does. PR_SMTP_ADDRESS (0x39FE) is tried after them.
+std::optional<std::string> FindSmtpAddress(
+    const TNEFStruct& message, std::initializer_list<std::uint32_t> ids);
 
 // A PT_SYSTIME property as a UTC time; nothing when absent or shorter than 8 bytes.
 std::optional<MessageTime> FindFileTime(const TNEFStruct& message, std::uint32_t id, bool named = false);

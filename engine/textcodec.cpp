@@ -89,6 +89,14 @@ bool IsValuePresent(const variableLength* value)
     return value->size == 0 || value->data != nullptr;
 }
 
+ByteSpan ValueBytes(const variableLength* value)
+{
+    if (value == nullptr || value == MAPI_UNDEFINED || value->data == nullptr || value->size <= 0) {
+        return {};
+    }
+    return { value->data, static_cast<std::size_t>(value->size) };
+}
+
 std::string_view ValueText(const variableLength* value)
 {
     if (!IsValuePresent(value) || value->size == 0) {

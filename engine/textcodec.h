@@ -4,7 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "ytnef.h"
+#include "bytes.h"
+#include "libytnef.h"
+
+// The bytes of a value that can be read: empty for an absent value, for a size of 0 or below, and
+// for a value whose data libytnef left null.
+ByteSpan ValueBytes(const variableLength* value);
 
 // The bytes of a value up to its first zero byte, never beyond its size. Empty for an absent value
 // (null or MAPI_UNDEFINED) and for one whose data libytnef left null.

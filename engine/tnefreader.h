@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "tnefsource.h"
-#include "ytnef.h"
+#include "bytesource.h"
+#include "libytnef.h"
 
 // libytnef's results that this reader gives too.
 constexpr int kTnefRead = 0;

@@ -5,7 +5,7 @@
 #include "readerchoice.h"
 #include "recorddescribe.h"
 #include "tnefreader.h"
-#include "tnefsource.h"
+#include "bytesource.h"
 
 namespace {
 

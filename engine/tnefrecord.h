@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bytes.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 struct ReaderComparison;
 

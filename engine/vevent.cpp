@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace mapi_tags;
+
 // The first choice of a named property, or the fallback when the first is absent.
 const variableLength* FindUserPropertyOr(
     const TNEFStruct& message, std::uint32_t type, std::uint32_t first, std::uint32_t fallback)
@@ -35,7 +37,8 @@ void WriteMethodLine(const TNEFStruct& message, std::FILE* file)
 void WriteUidLine(const TNEFStruct& message, std::FILE* file)
 {
     // The global object id (MS-OXOCAL PidLidGlobalObjectId, else PidLidCleanGlobalObjectId).
-    const variableLength* uid = FindUserPropertyOr(message, PT_BINARY, 0x0003, 0x0023);
+    const variableLength* uid
+        = FindUserPropertyOr(message, PT_BINARY, kPidLidGlobalObjectId, kPidLidCleanGlobalObjectId);
     if (uid == nullptr) {
         return;
     }
@@ -48,44 +51,62 @@ void WriteUidLine(const TNEFStruct& message, std::FILE* file)
 
 void WriteSequenceLine(const TNEFStruct& message, std::FILE* file)
 {
-    const auto sequence = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, 0x8201)));
+    const auto sequence = ReadU32(ValueBytes(FindUserProperty(message, PT_LONG, kPidLidAppointmentSequence)));
     if (!sequence) {
         return;
     }
     std::fprintf(file, "SEQUENCE:%i\n", static_cast<std::int32_t>(*sequence));
 }
 
+// The organizer's address from the sender's search key, "TYPE:address". An Exchange (EX) key holds a
+// directory name, not an e-mail address: the sender's SMTP address stands in for it when the item
+// carries one.
+std::string OrganizerAddress(const TNEFStruct& message, const variableLength& searchKey)
+{
+    std::string_view key = ValueText(&searchKey);
+    const std::size_t colon = key.find(':');
+    const std::string_view type = colon == std::string_view::npos ? std::string_view() : key.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        key.remove_prefix(colon + 1);
+    }
+    if (type == "EX" || type == "ex") {
+        for (const std::uint16_t id :
+            { kPidTagSenderSmtpAddress, kPidTagSentRepresentingSmtpAddress, kPidTagSmtpAddress }) {
+            if (const TextProperty smtp = FindTextProperty(message, id); IsTextFilled(smtp)) {
+                return TextOf(message, smtp);
+            }
+        }
+    }
+    return DecodeMessageText(key, MessageCodePage(message));
+}
+
 void WriteOrganizerLine(const TNEFStruct& message, std::FILE* file)
 {
-    const variableLength* searchKey = FindProperty(message, PT_BINARY, 0x0C1D); // PR_SENDER_SEARCH_KEY
+    const variableLength* searchKey = FindProperty(message, PT_BINARY, kPidTagSenderSearchKey);
     if (searchKey == nullptr) {
         return;
     }
-    // The key is "TYPE:address"; the address type and its colon are dropped.
-    std::string_view address = ValueText(searchKey);
-    if (const std::size_t colon = address.find(':'); colon != std::string_view::npos) {
-        address.remove_prefix(colon + 1);
-    }
-    WriteText(file, "ORGANIZER;CN=\"");
-    WriteTextWithoutControls(file, address);
-    WriteText(file, "\":MAILTO:");
-    WriteTextWithoutControls(file, address);
-    WriteText(file, "\n");
+    const std::string address = TextWithoutControls(OrganizerAddress(message, *searchKey));
+    WriteCalendarLine(file, "ORGANIZER;CN=" + QuotedParameter(address), "MAILTO:" + address);
 }
 
-void WriteAttendeeLines(std::FILE* file, const variableLength* list, std::string_view role)
+// Whether an attendee list holds more than its terminating zero.
+bool HoldsEntries(const TNEFStruct& message, const TextProperty& list)
 {
-    if (list == nullptr || list->size <= 1) {
+    return list && (list.unicode ? !TextOf(message, list).empty() : list.value->size > 1);
+}
+
+void WriteAttendeeLines(
+    const TNEFStruct& message, std::FILE* file, const TextProperty& list, std::string_view role)
+{
+    if (!HoldsEntries(message, list)) {
         return;
     }
-    for (const std::string& entry : SplitAttendeeList(*list)) {
-        WriteText(file, "ATTENDEE;PARTSTAT=NEEDS-ACTION;");
-        WriteText(file, role);
-        WriteText(file, "CN=\"");
-        WriteTextWithoutControls(file, entry);
-        WriteText(file, "\":MAILTO:");
-        WriteTextWithoutControls(file, entry);
-        WriteText(file, "\n");
+    for (const std::string& entry : SplitAttendeeList(TextOf(message, list))) {
+        std::string head = "ATTENDEE;PARTSTAT=NEEDS-ACTION;";
+        head += role;
+        head += "CN=" + QuotedParameter(entry);
+        WriteCalendarLine(file, head, "MAILTO:" + TextWithoutControls(entry));
     }
 }
 
@@ -93,47 +114,49 @@ void WriteAttendees(const TNEFStruct& message, std::FILE* file)
 {
     constexpr std::string_view kRequired = "ROLE=REQ-PARTICIPANT;RSVP=TRUE;";
     constexpr std::string_view kOptional = "ROLE=OPT-PARTICIPANT;RSVP=TRUE;";
-    if (const variableLength* required = FindUserProperty(message, PT_STRING8, 0x823B)) {
-        WriteAttendeeLines(file, required, kRequired);
-        WriteAttendeeLines(file, FindUserProperty(message, PT_STRING8, 0x823C), kOptional);
+    if (const TextProperty required = FindUserTextProperty(message, kPidLidToAttendeesString)) {
+        WriteAttendeeLines(message, file, required, kRequired);
+        WriteAttendeeLines(message, file, FindUserTextProperty(message, kPidLidCcAttendeesString), kOptional);
     } else {
-        WriteAttendeeLines(file, FindUserProperty(message, PT_STRING8, 0x8238), kRequired);
+        WriteAttendeeLines(
+            message, file, FindUserTextProperty(message, kPidLidAllAttendeesString), kRequired);
     }
 }
 
 void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 {
-    if (const variableLength* topic = FindProperty(message, PT_STRING8, mapi_tags::kPrConversationTopic)) {
-        WriteText(file, "SUMMARY:");
-        WriteEscapedText(file, *topic);
-        WriteText(file, "\n");
+    if (const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic)) {
+        WriteCalendarLine(file, "SUMMARY", EscapedText(WholeTextOf(message, topic)));
     }
 }
 
 void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
 {
     const RtfText rtf = DecompressRtfBody(
-        const_cast<variableLength*>(FindProperty(message, PT_BINARY, mapi_tags::kPrRtfCompressed)));
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)));
     if (!rtf.data) {
         return;
     }
-    WriteText(file, "DESCRIPTION:");
     const variableLength text { rtf.data.get(), rtf.size };
-    WriteRtfAsEscapedText(file, text);
+    // Bytes outside ASCII in the RTF's own text are of the stream's code page.
+    WriteCalendarLine(
+        file, "DESCRIPTION", DecodeMessageText(RtfAsEscapedText(text), MessageCodePage(message)));
 }
 
 void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
 {
-    if (const variableLength* location = FindUserPropertyOr(message, PT_STRING8, 0x0002, 0x8208)) {
-        WriteText(file, "LOCATION: ");
-        WriteTextOnOneLine(file, ValueText(location));
-        WriteText(file, "\n");
+    TextProperty location = FindUserTextProperty(message, kPidLidWhere);
+    if (!location) {
+        location = FindUserTextProperty(message, kPidLidLocation);
+    }
+    if (location) {
+        WriteCalendarLine(file, "LOCATION", " " + TextOnOneLine(TextOf(message, location)));
     }
 }
 
 void WriteRecurrenceLine(const TNEFStruct& message, std::FILE* file)
 {
-    const ByteSpan pattern = ValueBytes(FindUserProperty(message, PT_BINARY, 0x8216));
+    const ByteSpan pattern = ValueBytes(FindUserProperty(message, PT_BINARY, kPidLidAppointmentRecur));
     if (!pattern.empty()) {
         WriteRecurrenceRule(file, pattern.data(), static_cast<int>(pattern.size()), message);
     }
@@ -153,9 +176,12 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
     WriteSummaryLine(message, file);
     WriteDescriptionLine(message, file);
     WriteLocationLine(message, file);
-    WriteDateTimeLine(file, "DTSTART:", FindUserPropertyOr(message, PT_SYSTIME, 0x820D, 0x8516));
-    WriteDateTimeLine(file, "DTEND:", FindUserPropertyOr(message, PT_SYSTIME, 0x820E, 0x8517));
-    WriteDateTimeLine(file, "CREATED:", FindUserProperty(message, PT_SYSTIME, 0x8202));
+    WriteDateTimeLine(file, "DTSTART:",
+        FindUserPropertyOr(message, PT_SYSTIME, kPidLidAppointmentStartWhole, kPidLidCommonStart));
+    WriteDateTimeLine(file,
+        "DTEND:", FindUserPropertyOr(message, PT_SYSTIME, kPidLidAppointmentEndWhole, kPidLidCommonEnd));
+    WriteDateTimeLine(
+        file, "CREATED:", FindUserProperty(message, PT_SYSTIME, kPidLidAppointmentSequenceTime));
     WriteClassLine(message, file);
     WriteRecurrenceLine(message, file);
     WriteText(file, "END:VEVENT\n");

@@ -12,34 +12,32 @@
 
 namespace {
 
-constexpr std::uint32_t kConversationTopic = mapi_tags::kPrConversationTopic;
+using namespace mapi_tags;
 
 void WriteAttendeeLines(const TNEFStruct& message, std::FILE* file)
 {
-    if (FindProperty(message, PT_STRING8, 0x0E04) == nullptr) { // PR_DISPLAY_TO
+    if (!FindTextProperty(message, kPidTagDisplayTo)) {
         return;
     }
-    const variableLength* list = FindUserProperty(message, PT_STRING8, 0x811F);
-    if (list == nullptr || list->size <= 1) {
+    const TextProperty list = FindUserTextProperty(message, kPidLidTaskOwner);
+    if (!list || list.value->size <= 1) {
         return;
     }
-    for (const std::string& entry : SplitAttendeeList(*list)) {
-        WriteText(file, "ATTENDEE;CN=");
-        WriteTextWithoutControls(file, entry);
-        WriteText(file, ";ROLE=REQ-PARTICIPANT:");
-        WriteTextWithoutControls(file, entry);
-        WriteText(file, "\n");
+    for (const std::string& entry : SplitAttendeeList(TextOf(message, list))) {
+        const std::string name = TextWithoutControls(entry);
+        WriteCalendarLine(file, "ATTENDEE;CN=" + name + ";ROLE=REQ-PARTICIPANT", name);
     }
 }
 
-void WriteTextAttributeLine(std::FILE* file, std::string_view head, const variableLength& attribute)
+// SUMMARY and DESCRIPTION: the PT_UNICODE property when the item has it, else the 8-bit attribute.
+void WriteTextAttributeLine(const TNEFStruct& message, std::FILE* file, std::string_view head,
+    std::uint32_t unicodeId, const variableLength& attribute)
 {
-    if (ValueBytes(&attribute).empty()) {
-        return;
+    if (const variableLength* wide = FindProperty(message, PT_UNICODE, unicodeId)) {
+        WriteCalendarLine(file, head, EscapedText(SanitizeUtf8(ValueText(wide))));
+    } else if (!ValueBytes(&attribute).empty()) {
+        WriteCalendarLine(file, head, EscapedText(WholeAttributeText(message, attribute)));
     }
-    WriteText(file, head);
-    WriteEscapedText(file, attribute);
-    WriteText(file, "\n");
 }
 
 void WriteTask(const TNEFStruct& message, std::FILE* file)
@@ -52,22 +50,18 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
     // libytnef keeps at most 50 bytes of the id, with no terminating zero when it is that long.
     const std::string_view messageId(message.messageID, strnlen(message.messageID, sizeof message.messageID));
     if (!messageId.empty()) {
-        WriteText(file, "UID:");
-        WriteTextWithoutControls(file, messageId);
-        WriteText(file, "\n");
+        WriteCalendarLine(
+            file, "UID", TextWithoutControls(DecodeMessageText(messageId, MessageCodePage(message))));
     }
-    if (const variableLength* organizer = FindUserProperty(message, PT_STRING8, 0x8122)) {
-        WriteText(file, "ORGANIZER:");
-        WriteTextWithoutControls(file, ValueText(organizer));
-        WriteText(file, "\n");
+    if (const TextProperty organizer = FindUserTextProperty(message, kPidLidTaskLastUser)) {
+        WriteCalendarLine(file, "ORGANIZER", TextWithoutControls(TextOf(message, organizer)));
     }
     WriteAttendeeLines(message, file);
-    WriteTextAttributeLine(file, "SUMMARY:", message.subject);
-    WriteTextAttributeLine(file, "DESCRIPTION:", message.body);
-    WriteDateTimeLine(file, "DTSTAMP:", FindProperty(message, PT_SYSTIME, 0x3007)); // PR_CREATION_TIME
-    WriteDateTimeLine(file, "DUE:", FindUserProperty(message, PT_SYSTIME, 0x8517));
-    WriteDateTimeLine(
-        file, "LAST-MODIFIED:", FindProperty(message, PT_SYSTIME, 0x3008)); // PR_LAST_MODIFICATION_TIME
+    WriteTextAttributeLine(message, file, "SUMMARY", kPidTagSubject, message.subject);
+    WriteTextAttributeLine(message, file, "DESCRIPTION", kPidTagBody, message.body);
+    WriteDateTimeLine(file, "DTSTAMP:", FindProperty(message, PT_SYSTIME, kPidTagCreationTime));
+    WriteDateTimeLine(file, "DUE:", FindUserProperty(message, PT_SYSTIME, kPidLidCommonEnd));
+    WriteDateTimeLine(file, "LAST-MODIFIED:", FindProperty(message, PT_SYSTIME, kPidTagLastModificationTime));
     WriteClassLine(message, file);
     WriteText(file, "END:VTODO\n");
     WriteText(file, "END:VCALENDAR\n");
@@ -77,12 +71,11 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
 
 void WriteVTodo(ConversionRun& run, TNEFStruct& message)
 {
-    const variableLength* topic = FindProperty(message, PT_STRING8, kConversationTopic);
-    if (topic == nullptr) {
+    const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic);
+    if (!topic) {
         return;
     }
-    std::string_view name = ValueText(topic);
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
-    WriteConvertedFile(run, DecodeMessageText(name, MessageCodePage(message)), ".vcs",
-        [&message](std::FILE* file) { WriteTask(message, file); });
+    std::string name = TextOf(message, topic);
+    name.erase(name.find_last_not_of(' ') + 1);
+    WriteConvertedFile(run, name, ".vcs", [&message](std::FILE* file) { WriteTask(message, file); });
 }

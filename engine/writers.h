@@ -4,7 +4,7 @@
 #pragma once
 
 #include "conversionrun.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 void WriteVCard(ConversionRun& run, TNEFStruct& message);
 void WriteVEvent(ConversionRun& run, TNEFStruct& message);

@@ -11,7 +11,7 @@
 
 #include "bytes.h"
 #include "compoundfile.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 // Named property ids 0x8000 and up, by their index (MS-OXMSG 2.2.3): the set's GUID and the name,
 // a number or a UTF-16 string.

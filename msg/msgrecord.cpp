@@ -23,13 +23,6 @@ constexpr char kPropertyStream[] = "__properties_version1.0";
 constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
 constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
 
-constexpr std::uint16_t kPrMessageClass = 0x001A;
-constexpr std::uint16_t kPrBody = 0x1000;
-constexpr std::uint16_t kPrRecipientType = 0x0C15;
-constexpr std::uint16_t kPrDisplayCc = 0x0E03;
-constexpr std::uint16_t kPrDisplayTo = 0x0E04;
-constexpr std::uint16_t kPrInternetCodepage = 0x3FDE;
-constexpr std::uint16_t kPrMessageCodepage = 0x3FFD;
 constexpr std::uint32_t kMapiTo = 1;
 constexpr std::uint32_t kMapiCc = 2;
 
@@ -189,11 +182,12 @@ struct MsgRecord::Reading {
     void FillFields(TNEFStruct& record)
     {
         MAPIProps& props = record.MapiProperties;
-        const std::string_view messageClass = TnefMessageClass(FindText(props, kPrMessageClass));
+        const std::string_view messageClass
+            = TnefMessageClass(FindText(props, mapi_tags::kPidTagMessageClass));
         messageClass.copy(record.messageClass, sizeof record.messageClass - 1);
-        const variableLength* subject = FindValue(props, PT_STRING8, mapi_tags::kPrSubject);
+        const variableLength* subject = FindValue(props, PT_STRING8, mapi_tags::kPidTagSubject);
         if (!subject) {
-            subject = FindValue(props, PT_UNICODE, mapi_tags::kPrSubject);
+            subject = FindValue(props, PT_UNICODE, mapi_tags::kPidTagSubject);
         }
         if (subject) {
             // The subject field keeps the value's bytes whole, as the subject attribute does.
@@ -202,13 +196,13 @@ struct MsgRecord::Reading {
             StoreText(record.subject, text.substr(0, text.find('\0')));
         }
         // The plain-text body, which the converters take as the description, as the body attribute.
-        const std::string_view body = FindText(props, kPrBody);
+        const std::string_view body = FindText(props, mapi_tags::kPidTagBody);
         if (!body.empty()) {
             StoreText(record.body, body);
         }
-        std::optional<std::uint32_t> codePage = FindLong(props, kPrMessageCodepage);
+        std::optional<std::uint32_t> codePage = FindLong(props, mapi_tags::kPidTagMessageCodepage);
         if (!codePage) {
-            codePage = FindLong(props, kPrInternetCodepage);
+            codePage = FindLong(props, mapi_tags::kPidTagInternetCodepage);
         }
         if (codePage) {
             record.CodePage = { static_cast<BYTE*>(std::malloc(4)), 4 };
@@ -225,8 +219,8 @@ struct MsgRecord::Reading {
     // PR_DISPLAY_TO and PR_DISPLAY_CC from the recipient storages when the message lacks them.
     void AddRecipientLists(GsfInfile* storage, MAPIProps& props)
     {
-        const bool hasTo = !FindText(props, kPrDisplayTo).empty();
-        const bool hasCc = !FindText(props, kPrDisplayCc).empty();
+        const bool hasTo = !FindText(props, mapi_tags::kPidTagDisplayTo).empty();
+        const bool hasCc = !FindText(props, mapi_tags::kPidTagDisplayCc).empty();
         if (hasTo && hasCc) {
             return;
         }
@@ -240,8 +234,8 @@ struct MsgRecord::Reading {
             }
             StorageProperties read = ReadStorageProperties(recipient, PropertyHeader::Other, names, file);
             damaged = damaged || read.damaged;
-            const std::string name(FindText(read.props, mapi_tags::kPrDisplayName));
-            const std::uint32_t type = FindLong(read.props, kPrRecipientType).value_or(0);
+            const std::string name(FindText(read.props, mapi_tags::kPidTagDisplayName));
+            const std::uint32_t type = FindLong(read.props, mapi_tags::kPidTagRecipientType).value_or(0);
             FreeOwnMapiProps(read.props);
             std::string& list = type == kMapiTo ? to : type == kMapiCc ? cc : to;
             if (name.empty() || (type != kMapiTo && type != kMapiCc)) {
@@ -250,10 +244,10 @@ struct MsgRecord::Reading {
             list += (list.empty() ? "" : "; ") + name;
         }
         if (!hasTo && !to.empty()) {
-            AppendText(props, kPrDisplayTo, to);
+            AppendText(props, mapi_tags::kPidTagDisplayTo, to);
         }
         if (!hasCc && !cc.empty()) {
-            AppendText(props, kPrDisplayCc, cc);
+            AppendText(props, mapi_tags::kPidTagDisplayCc, cc);
         }
     }
 
@@ -285,12 +279,12 @@ struct MsgRecord::Reading {
     void ReadAttachment(GsfInfile* storage, Attachment& attachment, MsgRecord& into, int depth)
     {
         StorageProperties read = ReadStorageProperties(
-            storage, PropertyHeader::Other, names, file, { mapi_tags::kPrAttachDataObj });
+            storage, PropertyHeader::Other, names, file, { mapi_tags::kPidTagAttachDataObject });
         damaged = damaged || read.damaged;
         attachment.MAPI = read.props;
-        const std::uint32_t method = FindLong(attachment.MAPI, mapi_tags::kPrAttachMethod).value_or(0);
+        const std::uint32_t method = FindLong(attachment.MAPI, mapi_tags::kPidTagAttachMethod).value_or(0);
         attachment.RenderData.atyp = method == kAttachOle ? kAtypOle : kAtypFile;
-        const std::string_view title = FindText(attachment.MAPI, mapi_tags::kPrAttachFilename);
+        const std::string_view title = FindText(attachment.MAPI, mapi_tags::kPidTagAttachFilename);
         if (!title.empty()) {
             StoreText(attachment.Title, title);
         }
@@ -352,7 +346,7 @@ struct MsgRecord::Reading {
             gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), value.data);
         }
         std::memcpy(value.data + kClassIdSize, copy->data(), copy->size());
-        AppendProperty(attachment.MAPI, PROP_TAG(PT_OBJECT, mapi_tags::kPrAttachDataObj), value);
+        AppendProperty(attachment.MAPI, PROP_TAG(PT_OBJECT, mapi_tags::kPidTagAttachDataObject), value);
     }
 };
 

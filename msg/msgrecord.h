@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 enum class MsgResult {
     Read, // the whole item was read

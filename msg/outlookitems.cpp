@@ -21,8 +21,8 @@ namespace {
 std::string PictureName(TNEFStruct& message, Attachment& attachment)
 {
     const int codePage = MessageCodePage(message);
-    for (const std::uint16_t id :
-        { mapi_tags::kPrDisplayName, mapi_tags::kPrAttachLongFilename, mapi_tags::kPrAttachFilename }) {
+    for (const std::uint16_t id : { mapi_tags::kPidTagDisplayName, mapi_tags::kPidTagAttachLongFilename,
+             mapi_tags::kPidTagAttachFilename }) {
         const variableLength* narrow = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, id));
         if (IsValuePresent(narrow) && !ValueText(narrow).empty()) {
             return DecodeMessageText(ValueText(narrow), codePage);

@@ -1,6 +1,6 @@
 // extract-floor DIR FILE: the least a program can do for an extraction with libytnef: parse the file
 // and write every attachment's data to DIR/<position>, nothing else. The benchmark's yardstick.
-#include "ytnef.h"
+#include "libytnef.h"
 
 #include <cstddef>
 #include <cstdio>

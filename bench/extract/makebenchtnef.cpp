@@ -65,7 +65,7 @@ std::vector<std::uint8_t> RtfBodyProps(std::size_t size)
 {
     const tnef_fixture::ByteVector compressed = tnef_fixture::CompressRtf(NoisyRtf(size));
     tnef_fixture::PropertyList props;
-    props.Binary(tnef_fixture::kPrRtfCompressed, compressed);
+    props.Binary(tnef_fixture::kPidTagRtfCompressed, compressed);
     return props.Encode();
 }
 

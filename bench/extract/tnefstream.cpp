@@ -7,7 +7,7 @@
 namespace {
 
 using namespace tnef_attributes;
-using mapi_tags::kPrAttachLongFilename;
+using mapi_tags::kPidTagAttachLongFilename;
 using mapi_tags::kPtString8;
 
 void AppendU16(std::vector<std::uint8_t>& out, std::uint16_t value)
@@ -122,7 +122,7 @@ void TnefStreamWriter::FileAttachment(std::string_view name, std::span<const std
     std::vector<std::uint8_t> props;
     AppendU32(props, 1);
     AppendU16(props, kPtString8);
-    AppendU16(props, kPrAttachLongFilename);
+    AppendU16(props, kPidTagAttachLongFilename);
     AppendU32(props, 1);
     AppendU32(props, static_cast<std::uint32_t>(text.size()));
     props.insert(props.end(), text.begin(), text.end());

@@ -68,6 +68,9 @@ private slots:
     void dateIsShownInLocalTime();
     void meetingTaskAndContactBlocks_data();
     void meetingTaskAndContactBlocks();
+    void taskDatesAreTheSameDayInEveryZone_data();
+    void taskDatesAreTheSameDayInEveryZone();
+    void meetingResponseAndExchangeSender();
 
 private:
     // Writes the stream, loads it into a fresh window and returns the body view's document.
@@ -255,6 +258,57 @@ void MessageViewTest::meetingTaskAndContactBlocks()
     for (const QString& line : lines) {
         QVERIFY2(text.contains(line), qPrintable(text));
     }
+}
+
+void MessageViewTest::taskDatesAreTheSameDayInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("west of UTC") << QByteArray("America/New_York");
+    QTest::newRow("east of UTC") << QByteArray("Pacific/Auckland");
+}
+
+void MessageViewTest::taskDatesAreTheSameDayInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    Message message;
+    message.Class("IPM.Task").Subject("Report");
+    // Dates at midnight, as the task's own zone stores them: 26 and 30 January 2015.
+    message.Props()
+        .NamedSysTime(tnef_fixture::kPsetidTask, 0x8104, 130'667'040'000'000'000ULL)
+        .NamedSysTime(tnef_fixture::kPsetidTask, 0x8105, 130'670'496'000'000'000ULL);
+    CMainDlg dialog;
+    const QStringList lines = Load(dialog, message)->toPlainText().split(QLatin1Char('\n'));
+    if (saved.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", saved);
+    }
+    tzset();
+    QVERIFY2(lines.contains(QLatin1String("Start: Monday, 26 January 2015")), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QLatin1String("Due: Friday, 30 January 2015")), qPrintable(lines.join('\n')));
+}
+
+void MessageViewTest::meetingResponseAndExchangeSender()
+{
+    Message message;
+    message.Class("IPM.Schedule.Meeting.Resp.Pos").Subject("Accepted: Planning").Body("See you\r\nthere");
+    message.Props()
+        .String8(0x0C1A, "Jeffrey Stedfast")
+        .String8(0x0C1E, "EX")
+        .String8(0x0C1F, "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff")
+        .NamedString8(tnef_fixture::kPsetidAppointment, 0x8208, "Room 4");
+    CMainDlg dialog;
+    const QString text = Load(dialog, message)->toPlainText();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const char* line : { "From: Jeffrey Stedfast", "Response: Accepted by Jeffrey Stedfast",
+             "Comment: See you there", "Location: Room 4" }) {
+        QVERIFY2(lines.contains(QLatin1String(line)), qPrintable(text));
+    }
+    QVERIFY2(!text.contains(QLatin1String("ExchangeLabs")), qPrintable(text));
 }
 
 QTEST_MAIN(MessageViewTest)

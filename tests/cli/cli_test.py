@@ -106,16 +106,19 @@ class CorpusTest(TempFolderTest):
 
 
 TIME = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z?$")
+DATE = re.compile(r"^\d{4}-\d{2}-\d{2}$")
 MESSAGE_KEYS = ["index", "depth", "parent", "class", "subject", "from", "to", "cc", "sent", "received",
                 "importance", "body"]
 ITEM_KEYS = {
     "meeting": ["start", "end", "location", "organizer", "required", "optional", "recurrence"],
-    "task": ["due", "status", "percent_complete"],
+    "task": ["start", "due", "status", "percent_complete"],
     "contact": ["name", "emails", "phones"],
 }
 
 
-class JsonTest(TempFolderTest):
+class JsonChecks:
+    """The shape of each message of a --json report."""
+
     def check_text(self, value, nullable=True):
         if value is None:
             self.assertTrue(nullable)
@@ -142,9 +145,13 @@ class JsonTest(TempFolderTest):
         for key in ("class", "to", "cc"):
             self.check_text(message[key])
         self.check_text(message["subject"], nullable=False)
-        self.assertEqual(list(message["from"]), ["name", "address"])
-        for value in message["from"].values():
-            self.check_text(value)
+        from_keys = list(message["from"])
+        self.assertIn(from_keys, [["name", "address"], ["name", "address", "directory_address"]])
+        self.check_text(message["from"]["name"])
+        self.check_text(message["from"]["address"])
+        if "directory_address" in message["from"]:
+            self.assertIsNone(message["from"]["address"])
+            self.assertEqual(list(message["from"]["directory_address"]), ["type", "address"])
         self.check_time(message["sent"])
         self.check_time(message["received"])
         self.assertIn(message["importance"], [None, "low", "normal", "high"])
@@ -153,8 +160,19 @@ class JsonTest(TempFolderTest):
         if message["body"]["file"] is not None:
             self.assertNotEqual(message["body"]["form"], "none")
         for key in extra:
-            self.assertEqual(list(message[key]), ITEM_KEYS[key])
+            keys = list(message[key])
+            if key == "meeting" and keys[-1:] == ["response"]:
+                keys.pop()
+                self.assertEqual(list(message[key]["response"]), ["status", "by", "comment"])
+            self.assertEqual(keys, ITEM_KEYS[key])
+            if key == "task":
+                for date in (message[key]["start"], message[key]["due"]):
+                    if date is not None:
+                        self.assertRegex(date, DATE)
 
+
+
+class JsonTest(JsonChecks, TempFolderTest):
     def test_every_sample_gives_one_report_of_its_messages_and_files(self):
         for sample, facts in manifest().items():
             with self.subTest(sample=sample):
@@ -166,7 +184,7 @@ class JsonTest(TempFolderTest):
                     continue
                 self.assertEqual(result.returncode, 0, result.stderr)
                 report = json.loads(result.stdout.decode("utf-8"))
-                self.assertEqual(list(report), ["messages", "files"])
+                self.assertEqual(list(report), ["messages", "files", "failures"])
                 messages = report["messages"]
                 for index, message in enumerate(messages):
                     self.check_message(index, message, len(messages))
@@ -243,6 +261,37 @@ class JsonTest(TempFolderTest):
             page = f.read()
         self.assertTrue(page.startswith(b"\xef\xbb\xbf<"), page[:20])
         page.decode("utf-8")
+
+
+class ItemJsonTest(JsonChecks, TempFolderTest):
+    def test_task_dates_are_the_same_day_in_every_zone(self):
+        stream = make_stream(self.tmp(), "task")
+        for zone in ("UTC", "America/New_York", "Pacific/Auckland"):
+            with self.subTest(zone=zone):
+                result = subprocess.run([EXTRACT, "--json", "--list-only", "-o", self.tmp(), stream],
+                                        capture_output=True, env={**os.environ, "TZ": zone})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                messages = json.loads(result.stdout)["messages"]
+                for index, message in enumerate(messages):
+                    self.check_message(index, message, len(messages))
+                self.assertEqual((messages[0]["task"]["start"], messages[0]["task"]["due"]),
+                                 ("2015-01-26", "2015-01-30"))
+                # Instants stay instants.
+                self.assertEqual(messages[1]["meeting"]["start"], "2015-01-30T00:00:00Z")
+
+    def test_exchange_senders_and_meeting_responses(self):
+        stream = make_stream(self.tmp(), "task")
+        result = run("--json", "--list-only", "-o", self.tmp(), stream)
+        task, response = json.loads(result.stdout)["messages"]
+        self.assertEqual(task["from"], {
+            "name": "Jeffrey", "address": None,
+            "directory_address": {
+                "type": "EX",
+                "address": "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff"}})
+        self.assertEqual(response["from"], {"name": "Ben", "address": "ben@example.com"})
+        self.assertEqual(response["meeting"]["response"], {
+            "status": "declined", "by": {"name": "Ben", "address": "ben@example.com"},
+            "comment": "Away that week"})
 
 
 class CommandLineTest(TempFolderTest):
@@ -461,6 +510,6 @@ class WriteFailureTest(TempFolderTest):
 
 if __name__ == "__main__":
     # CTest runs each class as a test of its own; the samples' tests are skipped without the samples.
-    if "CorpusTest" in sys.argv[1:]:
+    if "CorpusTest" in sys.argv[1:] or "JsonTest" in sys.argv[1:]:
         CORPUS = corpuslocation.exit_unless_present()
     unittest.main(verbosity=2)

@@ -1,6 +1,8 @@
 // make-cli-streams: writes the TNEF streams of the command-line tests.
 //   make-cli-streams names OUT NAME...  one attached file per NAME (its long file name), each of one byte
 //   make-cli-streams every-kind OUT     a mail with a body, files of 40000, 40000 and 100 bytes and a contact
+//   make-cli-streams task OUT           a task starting 26 and due 30 January 2015, from an Exchange sender,
+//                                       carrying a meeting response
 #include "tnefwriter.h"
 
 #include <cstdio>
@@ -16,7 +18,7 @@ Message NamedFiles(int count, char** names)
     Message message;
     message.Class("IPM.Microsoft Mail.Note");
     for (int i = 0; i < count; ++i) {
-        message.AddAttachment().Data({ 'x' }).Props().String8(kPrAttachLongFilename, names[i]);
+        message.AddAttachment().Data({ 'x' }).Props().String8(kPidTagAttachLongFilename, names[i]);
     }
     return message;
 }
@@ -35,6 +37,28 @@ Message EveryKind()
     return message;
 }
 
+// Task dates are stored as midnight of the owner's zone: 2015-01-26 and 2015-01-30 00:00 as file times.
+Message TaskWithResponse()
+{
+    Message message;
+    message.Class("IPM.Task").Subject("Report");
+    message.Props()
+        .String8(0x0C1A, "Jeffrey")
+        .String8(0x0C1E, "EX")
+        .String8(0x0C1F, "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff")
+        .NamedSysTime(kPsetidTask, 0x8104, 130'667'040'000'000'000ULL)
+        .NamedSysTime(kPsetidTask, 0x8105, 130'670'496'000'000'000ULL);
+    Message response;
+    response.Class("IPM.Schedule.Meeting.Resp.Neg").Subject("Declined: Review").Body("Away that week");
+    response.Props()
+        .String8(0x0C1A, "Ben")
+        .String8(0x0C1F, "EX:/O=ORG/CN=BEN")
+        .String8(0x5D01, "ben@example.com")
+        .NamedSysTime(kPsetidAppointment, 0x820D, 130'670'496'000'000'000ULL);
+    message.AddAttachment().Title("response.msg").DataMessage(response);
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,8 +68,10 @@ int main(int argc, char** argv)
         WriteFile(argv[2], NamedFiles(argc - 3, argv + 3).Bytes());
     } else if (kind == "every-kind") {
         WriteFile(argv[2], EveryKind().Bytes());
+    } else if (kind == "task") {
+        WriteFile(argv[2], TaskWithResponse().Bytes());
     } else {
-        std::fputs("usage: make-cli-streams names OUT NAME... | every-kind OUT\n", stderr);
+        std::fputs("usage: make-cli-streams names OUT NAME... | every-kind OUT | task OUT\n", stderr);
         return 2;
     }
     return 0;

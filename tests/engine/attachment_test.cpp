@@ -81,10 +81,10 @@ TEST_F(ConversionTest, DataComesFromTheFirstUsableSource)
             attachment.Data(data);
         }
         if (c.objectPresent) {
-            attachment.Props().Object(kPrAttachDataObj, object);
+            attachment.Props().Object(kPidTagAttachDataObject, object);
         }
         if (c.binaryPresent) {
-            attachment.Props().Binary(kPrAttachDataObj, binary);
+            attachment.Props().Binary(kPidTagAttachDataObject, binary);
         }
         ASSERT_EQ(Convert(message), 0);
         if (std::string(c.expected) == "skipped") {
@@ -115,37 +115,37 @@ TEST_F(ConversionTest, NameComesFromTheFirstPresentProperty)
             [](Attachment& a) {
                 a.Title("title")
                     .Props()
-                    .String8(kPrDisplayName, "display.txt")
-                    .String8(kPrAttachLongFilename, "long.txt");
+                    .String8(kPidTagDisplayName, "display.txt")
+                    .String8(kPidTagAttachLongFilename, "long.txt");
             },
             "long.txt" },
         { "display name before title",
-            [](Attachment& a) { a.Title("title").Props().String8(kPrDisplayName, "display.txt"); },
+            [](Attachment& a) { a.Title("title").Props().String8(kPidTagDisplayName, "display.txt"); },
             "display.txt" },
         { "title alone", [](Attachment& a) { a.Title("title.txt"); }, "title.txt" },
         { "PT_UNICODE long name before 8-bit display name",
             [](Attachment& a) {
                 a.Props()
-                    .String8(kPrDisplayName, "display.txt")
-                    .Unicode(kPrAttachLongFilename, u"\u00FCber.txt");
+                    .String8(kPidTagDisplayName, "display.txt")
+                    .Unicode(kPidTagAttachLongFilename, u"\u00FCber.txt");
             },
             "\xC3\xBC"
             "ber.txt" },
         { "PT_UNICODE display name before title",
-            [](Attachment& a) { a.Title("title").Props().Unicode(kPrDisplayName, u"shown.txt"); },
+            [](Attachment& a) { a.Title("title").Props().Unicode(kPidTagDisplayName, u"shown.txt"); },
             "shown.txt" },
         { "empty long name is still chosen",
             [](Attachment& a) {
-                a.Props().String8(kPrAttachLongFilename, "").String8(kPrDisplayName, "display.txt");
+                a.Props().String8(kPidTagAttachLongFilename, "").String8(kPidTagDisplayName, "display.txt");
             },
             "attachment1" },
         { "generated name takes the extension",
             [](Attachment& a) {
-                a.Props().String8(kPrAttachLongFilename, "").String8(kPrAttachExtension, ".pdf");
+                a.Props().String8(kPidTagAttachLongFilename, "").String8(kPidTagAttachExtension, ".pdf");
             },
             "attachment1.pdf" },
         { "generated name takes a PT_UNICODE extension",
-            [](Attachment& a) { a.Props().Unicode(kPrAttachExtension, u".doc"); }, "attachment1.doc" },
+            [](Attachment& a) { a.Props().Unicode(kPidTagAttachExtension, u".doc"); }, "attachment1.doc" },
         { "dot", [](Attachment& a) { a.Title("."); }, "attachment1" },
         { "dot dot", [](Attachment& a) { a.Title(".."); }, "attachment1" },
         { "three dots", [](Attachment& a) { a.Title("..."); }, "..." },
@@ -160,7 +160,7 @@ TEST_F(ConversionTest, NameComesFromTheFirstPresentProperty)
             [](Attachment& a) { a.TitleRaw(Bytes(std::string_view("abc\0../../x", 12))); }, "abc" },
         { "Windows-1252 name",
             [](Attachment& a) {
-                a.Props().String8Raw(kPrAttachLongFilename,
+                a.Props().String8Raw(kPidTagAttachLongFilename,
                     Bytes(std::string_view("d\xF6"
                                            "cument.pdf",
                         13)));
@@ -168,7 +168,7 @@ TEST_F(ConversionTest, NameComesFromTheFirstPresentProperty)
             "d\xC3\xB6"
             "cument.pdf" },
         { "character beyond U+FFFF from PT_UNICODE",
-            [](Attachment& a) { a.Props().Unicode(kPrAttachLongFilename, u"\U0001F600.txt"); },
+            [](Attachment& a) { a.Props().Unicode(kPidTagAttachLongFilename, u"\U0001F600.txt"); },
             "\xF0\x9F\x98\x80.txt" },
     };
     for (const Case& c : cases) {
@@ -189,7 +189,7 @@ TEST_F(ConversionTest, GeneratedNamesCountSkippedAttachments)
     Message message;
     message.AddAttachment().Title("skipped, no data");
     message.AddAttachment().Data(Bytes("2"));
-    message.AddAttachment().Data(Bytes("3")).Props().String8(kPrAttachExtension, ".txt");
+    message.AddAttachment().Data(Bytes("3")).Props().String8(kPidTagAttachExtension, ".txt");
     ASSERT_EQ(Convert(message), 0);
     EXPECT_EQ(List(),
         (std::vector<Produced> { { kListedFile, "attachment3.txt", 1 }, { kListedFile, "attachment2", 1 } }));
@@ -250,8 +250,8 @@ TEST_F(ConversionTest, LongNamesAreShortenedToFit)
     for (const std::string& name :
         { std::string(300, 'n') + ".txt", accented + ".txt", std::string(300, 'x') }) {
         Message message;
-        message.AddAttachment().Data(Bytes("1")).Props().String8(kPrAttachLongFilename, name);
-        message.AddAttachment().Data(Bytes("2")).Props().String8(kPrAttachLongFilename, name);
+        message.AddAttachment().Data(Bytes("1")).Props().String8(kPidTagAttachLongFilename, name);
+        message.AddAttachment().Data(Bytes("2")).Props().String8(kPidTagAttachLongFilename, name);
         ASSERT_EQ(Convert(message), 0);
         const std::vector<Produced> list = List();
         ASSERT_EQ(list.size(), 2u);
@@ -326,7 +326,7 @@ TEST_F(ConversionTest, ControlAndBidiCharactersBecomeUnderscores)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Message message;
-        message.AddAttachment().Data(Bytes("x")).Props().String8(kPrAttachLongFilename, c.utf8);
+        message.AddAttachment().Data(Bytes("x")).Props().String8(kPidTagAttachLongFilename, c.utf8);
         ASSERT_EQ(Convert(message), 0);
         EXPECT_EQ(List(), (std::vector<Produced> { { kListedFile, c.name, 1 } }));
         EXPECT_EQ(FilesOnDisk(), std::vector<std::string> { c.name });
@@ -341,7 +341,7 @@ TEST_F(ConversionTest, ControlAndBidiCharactersBecomeUnderscores)
     message.AddAttachment()
         .Data(Bytes("1"))
         .Props()
-        .Unicode(kPrAttachLongFilename, u"invoice\u202Efdp.sh\u2066");
+        .Unicode(kPidTagAttachLongFilename, u"invoice\u202Efdp.sh\u2066");
     message.AddAttachment().Data(Bytes("2")).Title("t\x1B[2J.txt");
     Message contact;
     contact.Class("IPM.Contact").Props().String8(0x3001, "Jane\nDoe\xC2\x9B");

@@ -100,7 +100,7 @@ TEST_F(ConversionTest, BodyOnlyForOrdinaryMailThatDecompresses)
     Message broken;
     broken.Class("IPM.Microsoft Mail.Note")
         .Props()
-        .Binary(kPrRtfCompressed, Bytes("not compressed RTF at all"));
+        .Binary(kPidTagRtfCompressed, Bytes("not compressed RTF at all"));
     ASSERT_EQ(Convert(broken), 0);
     EXPECT_TRUE(List().empty());
     // A header that claims far more text than its bytes can hold gives no body, rather than a
@@ -111,11 +111,11 @@ TEST_F(ConversionTest, BodyOnlyForOrdinaryMailThatDecompresses)
     claim[6] = 0;
     claim[7] = 0x40;
     Message claiming;
-    claiming.Class("IPM.Microsoft Mail.Note").Props().Binary(kPrRtfCompressed, claim);
+    claiming.Class("IPM.Microsoft Mail.Note").Props().Binary(kPidTagRtfCompressed, claim);
     ASSERT_EQ(Convert(claiming), 0);
     EXPECT_TRUE(List().empty());
     Message empty;
-    empty.Class("IPM.Microsoft Mail.Note").Props().Binary(kPrRtfCompressed, {});
+    empty.Class("IPM.Microsoft Mail.Note").Props().Binary(kPidTagRtfCompressed, {});
     ASSERT_EQ(Convert(empty), 0);
     EXPECT_TRUE(List().empty());
 }
@@ -243,7 +243,7 @@ TEST_F(ConversionTest, EveryPrefixOfAStreamIsHandled)
         .Title("t")
         .Data(Bytes("data"))
         .Props()
-        .String8(kPrAttachLongFilename, "long name.txt");
+        .String8(kPidTagAttachLongFilename, "long name.txt");
     outer.AddAttachment().ObjectData(kIidIStorage, Bytes("object payload"));
     outer.AddAttachment().DataMessage(inner);
     const ByteVector full = outer.Bytes();

@@ -93,7 +93,7 @@ TEST_F(ConversionTest, KeepsWhatLibytnefDrops)
                 message.AddAttachment()
                     .ObjectData(kIidIStorage, Filled(628'224, 1))
                     .Props()
-                    .String8(kPrAttachLongFilename, "large.doc");
+                    .String8(kPidTagAttachLongFilename, "large.doc");
                 message.AddAttachment().Title("after.txt").Data(Bytes("after"));
                 return message.Bytes();
             },
@@ -110,7 +110,7 @@ TEST_F(ConversionTest, KeepsWhatLibytnefDrops)
         { "a subject over 100 bytes in the property list",
             [&] {
                 Message message = Note();
-                message.Props().String8(kPrSubject, longText);
+                message.Props().String8(kPidTagSubject, longText);
                 message.AddAttachment().Title("a.txt").Data(Bytes("a"));
                 return message.Bytes();
             },
@@ -118,7 +118,7 @@ TEST_F(ConversionTest, KeepsWhatLibytnefDrops)
         { "a subject of size 0 in the property list",
             [] {
                 Message message = Note();
-                message.Props().String8Raw(kPrSubject, {});
+                message.Props().String8Raw(kPidTagSubject, {});
                 message.AddAttachment().Title("a.txt").Data(Bytes("a"));
                 return message.Bytes();
             },
@@ -145,7 +145,8 @@ TEST_F(ConversionTest, KeepsWhatLibytnefDrops)
                 message.AddAttachment()
                     .Data(Bytes("x"))
                     .Props()
-                    .Unicode(kPrAttachLongFilename, u"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.txt");
+                    .Unicode(
+                        kPidTagAttachLongFilename, u"\u65E5\u672C\u8A9E\u306E\u30D5\u30A1\u30A4\u30EB.txt");
                 return message.Bytes();
             },
             { { kListedFile,
@@ -177,7 +178,10 @@ TEST_F(ConversionTest, KeptFilesHoldTheirWholeData)
 {
     const ByteVector payload = Filled(628'224, 3);
     Message message;
-    message.AddAttachment().ObjectData(kIidIStorage, payload).Props().String8(kPrAttachLongFilename, "a.doc");
+    message.AddAttachment()
+        .ObjectData(kIidIStorage, payload)
+        .Props()
+        .String8(kPidTagAttachLongFilename, "a.doc");
     ASSERT_EQ(Convert(WithWrongChecksum(message.Bytes(), 0x00069005)), 0);
     EXPECT_EQ(Read("a.doc"), payload);
 }

@@ -46,7 +46,7 @@ Message RichMessage()
         .Title("one.txt")
         .Data(Bytes("1"))
         .Props()
-        .String8(kPrAttachLongFilename, "one long.txt");
+        .String8(kPidTagAttachLongFilename, "one long.txt");
     message.AddAttachment().ObjectData(kIidIStorage, Bytes("object payload"));
     message.AddAttachment().DataMessage(inner);
     return message;

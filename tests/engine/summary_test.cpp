@@ -152,11 +152,46 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
                 EXPECT_EQ(s.body.form, BodyForm::Html);
                 EXPECT_EQ(s.body.text, "<meta charset=\"x-unknown\">\xD0\x9F");
             } },
-        { "sender name alone, without sent-representing",
+        { "Exchange sender without an SMTP address: the name alone, the directory name apart",
             [](Message& m) { m.Props().String8(0x0C1A, "Grace").String8(0x0C1F, "EX:/O=ORG/CN=GRACE"); },
             [](const MessageSummary& s) {
                 EXPECT_EQ(s.senderName, "Grace");
-                EXPECT_EQ(s.senderAddress, "/O=ORG/CN=GRACE");
+                EXPECT_EQ(s.senderAddress, "");
+                EXPECT_EQ(s.senderAddressType, "EX");
+                EXPECT_EQ(s.senderDirectoryAddress, "/O=ORG/CN=GRACE");
+            } },
+        { "Exchange sender typed EX, with its SMTP address",
+            [](Message& m) {
+                m.Props()
+                    .String8(0x0C1A, "Jeffrey")
+                    .String8(0x0C1E, "EX")
+                    .String8(0x0C1F, "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff")
+                    .Unicode(0x5D01, u"jeff@example.com")
+                    .String8(0x5D02, "not.this@example.com");
+            },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.senderName, "Jeffrey");
+                EXPECT_EQ(s.senderAddress, "jeff@example.com");
+                EXPECT_EQ(s.senderDirectoryAddress, "");
+            } },
+        { "sent-representing Exchange address with PR_SMTP_ADDRESS only",
+            [](Message& m) {
+                m.Props()
+                    .String8(0x0042, "Kim")
+                    .String8(0x0064, "EX")
+                    .String8(0x0065, "/O=ORG/CN=KIM")
+                    .String8(0x39FE, "kim@example.com");
+            },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.senderName, "Kim");
+                EXPECT_EQ(s.senderAddress, "kim@example.com");
+            } },
+        { "Exchange address in the from attribute",
+            [](Message& m) { m.Attribute(kLevelMessage, kAttFrom, FromTriple("Lee", "EX:/O=ORG/CN=LEE")); },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.senderName, "Lee");
+                EXPECT_EQ(s.senderAddress, "");
+                EXPECT_EQ(s.senderDirectoryAddress, "/O=ORG/CN=LEE");
             } },
         { "HTML only, decoded by its internet code page",
             [](Message& m) {
@@ -264,16 +299,81 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
             },
             [](const MessageSummary& s) {
                 ASSERT_TRUE(s.task);
-                EXPECT_EQ(s.task->due, Utc(2024, 1, 1, 17, 0, 0));
+                // A date at midnight of the user's zone: the date alone, whatever the stored hour.
+                EXPECT_EQ(s.task->due, (MessageTime { 2024, 1, 1, 0, 0, 0, false, true }));
                 EXPECT_EQ(s.task->status, "in progress");
                 EXPECT_EQ(s.task->percentComplete, 25);
                 EXPECT_EQ(s.body.form, BodyForm::Text);
                 EXPECT_EQ(s.body.text, "File them");
             } },
+        { "task start date, and the common dates when the task's own are absent",
+            [](Message& m) {
+                m.Class("IPM.Task");
+                m.Props()
+                    .NamedSysTime(kPsetidCommon, 0x8516, kJan2024)
+                    .NamedSysTime(kPsetidCommon, 0x8517, kJan2024 + 48 * kTicksPerHour);
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.task);
+                EXPECT_EQ(s.task->start, (MessageTime { 2024, 1, 1, 0, 0, 0, false, true }));
+                EXPECT_EQ(s.task->due, (MessageTime { 2024, 1, 3, 0, 0, 0, false, true }));
+            } },
+        { "meeting response: who, the response and its comment, time and place",
+            [](Message& m) {
+                m.Class("IPM.Schedule.Meeting.Resp.Tent").Subject("Tentative: Planning");
+                m.Props()
+                    .String8(0x0C1A, "Ben")
+                    .String8(0x0C1E, "EX")
+                    .String8(0x0C1F, "/O=ORG/CN=BEN")
+                    .String8(0x5D01, "ben@example.com")
+                    .Unicode(0x1000, u"Running late,\r\n\r\nmaybe \u00FCber 10 minutes ")
+                    .NamedSysTime(kPsetidAppointment, 0x820D, kJan2024 + 14 * kTicksPerHour)
+                    .NamedString8(kPsetidAppointment, 0x8208, "Room 4");
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "Tentative");
+                EXPECT_EQ(s.meeting->responderName, "Ben");
+                EXPECT_EQ(s.meeting->responderAddress, "ben@example.com");
+                EXPECT_EQ(s.meeting->comment,
+                    "Running late, maybe \xC3\xBC"
+                    "ber 10 minutes");
+                EXPECT_EQ(s.meeting->start, Utc(2024, 1, 1, 14, 0, 0));
+                EXPECT_EQ(s.meeting->location, "Room 4");
+            } },
+        { "declined without a comment; a request is no response",
+            [](Message& m) { m.Class("IPM.Schedule.Meeting.Resp.Neg").Props().String8(0x0C1A, "Cy"); },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "Declined");
+                EXPECT_EQ(s.meeting->responderName, "Cy");
+                EXPECT_EQ(s.meeting->comment, "");
+            } },
+        { "accepted", [](Message& m) { m.Class("ipm.schedule.meeting.resp.pos"); },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "Accepted");
+            } },
+        { "meeting request", [](Message& m) { m.Class("IPM.Schedule.Meeting.Request").Body("Agenda"); },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "");
+                EXPECT_EQ(s.meeting->comment, "");
+            } },
+        { "Exchange organizer: its SMTP address, else its name",
+            [](Message& m) {
+                m.Class("IPM.Appointment");
+                m.Props().Binary(0x0C1D, Bytes("EX:/O=ORG/CN=ANN")).String8(0x0C1A, "Ann");
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->organizer, "Ann");
+            } },
         { "task with nothing set", [](Message& m) { m.Class("IPM.Task"); },
             [](const MessageSummary& s) {
                 ASSERT_TRUE(s.task);
                 EXPECT_FALSE(s.task->due);
+                EXPECT_FALSE(s.task->start);
                 EXPECT_EQ(s.task->status, "");
                 EXPECT_FALSE(s.task->percentComplete);
             } },

@@ -104,14 +104,14 @@ TEST(VCard, IdentityLines)
                 m.Props().String8(0x3A46, "Chemist").String8(0x3A17, "Dr").String8(0x3A19, "B12");
             },
             { "X-EVOLUTION-OFFICE:B12", "TITLE:Dr", "ROLE:Chemist" } },
-        { "bytes unchanged, no character set change",
+        { "Windows-1252 text made UTF-8 and named so",
             [](Message& m) {
                 m.OemCodePage(1252).Props().String8(0x3A17,
                     "Gesch\xE4"
                     "ftsf\xFChrer;, \\");
             },
-            { "TITLE:Gesch\xE4"
-              "ftsf\xFChrer;, \\" } },
+            { "TITLE;CHARSET=UTF-8:Gesch\xC3\xA4"
+              "ftsf\xC3\xBChrer;, \\" } },
     });
 }
 
@@ -377,11 +377,14 @@ TEST(VCard, FileNames)
             ".vcf", { "FN:", "ORG:Acme" } },
         { "path characters", [](Message& m) { m.Props().String8(0x3001, "Sales/East\\West:1"); },
             "Sales_East_West_1.vcf", { "FN:Sales/East\\West:1" } },
-        { "Windows-1252 name made UTF-8, card keeps the byte",
+        { "Windows-1252 name made UTF-8 in the name and the card",
             [](Message& m) { m.OemCodePage(1252).Props().String8(0x3001, "D\xF6rte"); }, "D\xC3\xB6rte.vcf",
-            { "FN:D\xF6rte" } },
+            { "FN;CHARSET=UTF-8:D\xC3\xB6rte" } },
         { "UTF-8 name kept", [](Message& m) { m.Props().String8(0x3001, "D\xC3\xB6rte"); },
-            "D\xC3\xB6rte.vcf", { "FN:D\xC3\xB6rte" } },
+            "D\xC3\xB6rte.vcf", { "FN;CHARSET=UTF-8:D\xC3\xB6rte" } },
+        { "Unicode name", [](Message& m) { m.Props().Unicode(0x3001, u"\u738B\u5C0F\u660E"); },
+            "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E.vcf",
+            { "FN;CHARSET=UTF-8:\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E" } },
     };
     for (const Case& c : cases) {
         std::string fileName;

@@ -648,4 +648,49 @@ TEST(VEvent, NoValueStartsALineOrAProperty)
     }
 }
 
+// A '"' would end the quoted CN and let the rest of a name add parameters or a second address.
+TEST(VEvent, QuotesInNamesEndNoParameter)
+{
+    const std::string hostile = "boss@corp.example\":MAILTO:attacker@evil.example;X=\"y";
+    const Event event = ConvertEvent(Appointment([&](Message& m) {
+        m.Props().Binary(0x0C1D, Text("SMTP:" + hostile)).NamedString8(kPsetidAppointment, 0x823B, hostile);
+    }));
+    ParsedCalendar calendar(event.text);
+    icalcomponent* vevent = calendar.Inner(ICAL_VEVENT_COMPONENT);
+    ASSERT_NE(vevent, nullptr);
+    EXPECT_TRUE(writer_test::ParseErrors(vevent).empty()) << event.text;
+    for (const icalproperty_kind kind : { ICAL_ORGANIZER_PROPERTY, ICAL_ATTENDEE_PROPERTY }) {
+        icalproperty* property = icalcomponent_get_first_property(vevent, kind);
+        ASSERT_NE(property, nullptr) << event.text;
+        EXPECT_EQ(icalproperty_count_parameters(property), kind == ICAL_ORGANIZER_PROPERTY ? 1 : 4)
+            << event.text;
+        icalparameter* cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER);
+        ASSERT_NE(cn, nullptr);
+        // The attendee list is cut at its ';' into two attendees.
+        EXPECT_STREQ(icalparameter_get_cn(cn),
+            kind == ICAL_ORGANIZER_PROPERTY ? "boss@corp.example:MAILTO:attacker@evil.example;X=y"
+                                            : "boss@corp.example:MAILTO:attacker@evil.example");
+        EXPECT_EQ(icalproperty_get_first_parameter(property, ICAL_X_PARAMETER), nullptr);
+    }
+}
+
+// An Exchange sender's search key holds a directory name: the SMTP address stands in for it.
+TEST(VEvent, ExchangeOrganizerGetsItsSmtpAddress)
+{
+    const std::string dn = "EX:/O=ORG/OU=EXCHANGE ADMINISTRATIVE GROUP/CN=RECIPIENTS/CN=ANN";
+    CheckCases({
+        { "sender SMTP address",
+            [&](Message& m) {
+                m.Props().Binary(0x0C1D, Text(dn)).String8(0x5D01, "ann@example.com").String8(0x39FE, "x@y");
+            },
+            { "ORGANIZER;CN=\"ann@example.com\":MAILTO:ann@example.com" } },
+        { "PR_SMTP_ADDRESS",
+            [&](Message& m) { m.Props().Binary(0x0C1D, Text(dn)).Unicode(0x39FE, u"ann@example.com"); },
+            { "ORGANIZER;CN=\"ann@example.com\":MAILTO:ann@example.com" } },
+        { "SMTP key keeps its address",
+            [](Message& m) { m.Props().Binary(0x0C1D, Text("SMTP:bob@example.com")).String8(0x5D01, "x@y"); },
+            { "ORGANIZER;CN=\"bob@example.com\":MAILTO:bob@example.com" } },
+    });
+}
+
 } // namespace

@@ -7,6 +7,8 @@ add_executable(engine_writer_tests
     ${CMAKE_CURRENT_LIST_DIR}/proptext_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/recurrence_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/icalcheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cardreader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convertedtexts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vcard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vevent_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vtodo_test.cpp

@@ -10,7 +10,7 @@
 
 #include "tnefrecord.h"
 #include "tnefwriter.h"
-#include "ytnef.h"
+#include "libytnef.h"
 
 namespace writer_test {
 

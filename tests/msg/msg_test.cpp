@@ -15,6 +15,7 @@
 
 #include "conversionrun.h"
 #include "convert.h"
+#include "libytnef.h"
 #include "mailinput.h"
 #include "message.h"
 #include "mimewriter.h"
@@ -22,7 +23,6 @@
 #include "msgwriter.h"
 #include "outlookitems.h"
 #include "tnefwriter.h"
-#include "ytnef.h"
 
 namespace {
 
@@ -328,6 +328,21 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 EXPECT_NE(t.Text(produced[0]).find("ann@example.com"), std::string::npos)
                     << t.Text(produced[0]);
             } },
+        { "a Unicode contact becomes a vCard too",
+            [] {
+                Message m;
+                m.Props()
+                    .Unicode(0x001A, u"IPM.Contact")
+                    .Unicode(0x0037, u"Zo\u00EB Zed")
+                    .Unicode(0x3001, u"Zo\u00EB Zed")
+                    .Named(kPsetidAddress, 0x8083, 0x001F, msg_fixture::Utf16Le(u"zoe@example.com"));
+                return m;
+            },
+            [](MsgTest& t) {
+                const std::vector<std::string> produced = t.Produced();
+                ASSERT_EQ(produced.size(), 1u);
+                EXPECT_NE(t.Text(produced[0]).find("zoe@example.com"), std::string::npos) << t.Text(produced[0]);
+            } },
         { "an appointment with a recurrence becomes an event with its rule",
             [] {
                 Message m;
@@ -353,7 +368,7 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 m.Props()
                     .String8(0x001A, "IPM.Task")
                     .String8(0x0037, "Ship it")
-                    .String8(0x0070, "Ship it")
+                    .Unicode(0x0070, u"Ship it")
                     .Named(kPsetidTask, 0x8105, 0x0040, Little(kJan2024, 8));
                 return m;
             },

@@ -1,5 +1,5 @@
 // Byte sources for the engine's TNEF reader.
-#include "tnefsource.h"
+#include "bytesource.h"
 
 #include <array>
 #include <cstring>

@@ -37,6 +37,10 @@ QString TimeText(const MessageTime& time)
     if (!date.isValid() || !clock.isValid()) {
         return {};
     }
+    // A date (a task's start or due date) is the same day in every time zone.
+    if (time.dateOnly) {
+        return QLocale().toString(date, QLocale::LongFormat);
+    }
     // File times are UTC and shown in the user's time; the old date attributes as written.
     const QDateTime moment
         = time.utc ? QDateTime(date, clock, Qt::UTC).toLocalTime() : QDateTime(date, clock);
@@ -148,6 +152,17 @@ private:
         }
         if (message.meeting) {
             const MeetingSummary& meeting = *message.meeting;
+            if (!meeting.response.empty()) {
+                QString who = Text(meeting.responderName);
+                if (!meeting.responderAddress.empty()) {
+                    const QString address = Text(meeting.responderAddress);
+                    who = who.isEmpty() ? address : who + QLatin1String(" <") + address + QLatin1Char('>');
+                }
+                AddLine(QStringLiteral("Response"),
+                    who.isEmpty() ? Text(meeting.response)
+                                  : QStringLiteral("%1 by %2").arg(Text(meeting.response), who));
+                AddLine(QStringLiteral("Comment"), Text(meeting.comment));
+            }
             AddLine(QStringLiteral("Start"), meeting.start ? TimeText(*meeting.start) : QString());
             AddLine(QStringLiteral("End"), meeting.end ? TimeText(*meeting.end) : QString());
             AddLine(QStringLiteral("Location"), Text(meeting.location));
@@ -158,6 +173,7 @@ private:
         }
         if (message.task) {
             const TaskSummary& task = *message.task;
+            AddLine(QStringLiteral("Start"), task.start ? TimeText(*task.start) : QString());
             AddLine(QStringLiteral("Due"), task.due ? TimeText(*task.due) : QString());
             AddLine(QStringLiteral("Status"), Text(task.status));
             AddLine(QStringLiteral("Complete"),

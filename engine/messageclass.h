@@ -1,0 +1,26 @@
+// Message classes: which converter a class chooses, and which summary block it gets.
+#pragma once
+
+#include <string_view>
+
+enum class ItemKind { Other, Contact, Task, Appointment };
+
+// The converter of a class: exactly "IPM.Contact", "IPM.Task" or "IPM.Appointment", with case.
+ItemKind ConvertedKind(std::string_view messageClass);
+
+// Whether a meeting class (named property 0x0024, the class of the item a meeting message is about)
+// makes a message of any class an appointment for the event writer too: exactly "IPM.Appointment".
+bool NamesAppointment(std::string_view meetingClass);
+
+// The summary block of a class. Summaries differ from the converters on purpose: they match without
+// case and take derived classes too ("IPM.Contact.Custom", "ipm.task"), the meeting messages
+// ("IPM.Schedule.Meeting.*") as appointments and task requests ("IPM.TaskRequest.*") as tasks, since
+// a summary describes what a message is about even where no file is written for it. A meeting class
+// naming an appointment makes an appointment here before any other kind.
+ItemKind SummaryKind(std::string_view messageClass, std::string_view meetingClass = {});
+
+enum class MeetingResponse { None, Accepted, Tentative, Declined };
+
+// The response a meeting response class carries: IPM.Schedule.Meeting.Resp.Pos, .Tent or .Neg
+// (MS-OXOCAL 2.2.6.1), without case, derived classes included.
+MeetingResponse ResponseOfClass(std::string_view messageClass);
