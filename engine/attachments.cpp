@@ -119,14 +119,14 @@ void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
         if (hasPayload && ProcessNestedStream(run, payload, depth)) {
             continue;
         }
+        std::string sentName = AttachmentName(*attachment, position, codePage);
         const AttachedItemReader* items = run.Settings().attachedItems;
         const AttachedItemUse use = items
-            ? items->Read(run, message, *attachment, ByteSpan(payload.data, payload.size), depth)
+            ? items->Read(run, message, *attachment, ByteSpan(payload.data, payload.size), sentName, depth)
             : AttachedItemUse::File;
         if (!hasPayload || use == AttachedItemUse::Message) {
             continue;
         }
-        std::string sentName = AttachmentName(*attachment, position, codePage);
         const std::string path = MakeOutputPath(run, sentName);
         if (path.empty()) {
             continue;

@@ -25,12 +25,13 @@ void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth);
 enum class AttachedItemUse { File, Message, MessageAndFile };
 
 // Asked, when the run's settings name one, for every attachment that is not a nested TNEF stream,
-// with its payload (empty when it has none); walks what it finds at depth + 1.
+// with its payload (empty when it has none) and the name its file gets; walks what it finds at
+// depth + 1.
 class AttachedItemReader {
 public:
     virtual ~AttachedItemReader() = default;
     virtual AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment,
-        ByteSpan payload, int depth) const = 0;
+        ByteSpan payload, std::string_view fileName, int depth) const = 0;
 };
 
 // Walks a message that another reader decoded, as ConvertTnefBytes walks a stream, adding to the

@@ -4,47 +4,26 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "compoundfile.h"
-#include "mapitags.h"
 #include "message.h"
 #include "msgrecord.h"
 #include "naming.h"
 #include "olepicture.h"
 #include "producedfile.h"
-#include "textcodec.h"
 
 namespace {
 
-// The name an OLE picture is written under: the attachment's display name (such as "Picture
-// (Device Independent Bitmap)"), else its file name or title, then the picture's extension.
-std::string PictureName(TNEFStruct& message, Attachment& attachment)
-{
-    const int codePage = MessageCodePage(message);
-    for (const std::uint16_t id : { mapi_tags::kPidTagDisplayName, mapi_tags::kPidTagAttachLongFilename,
-             mapi_tags::kPidTagAttachFilename }) {
-        const variableLength* narrow = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, id));
-        if (IsValuePresent(narrow) && !ValueText(narrow).empty()) {
-            return DecodeMessageText(ValueText(narrow), codePage);
-        }
-        const variableLength* wide = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, id));
-        if (IsValuePresent(wide) && !ValueText(wide).empty()) {
-            return SanitizeUtf8(ValueText(wide));
-        }
-    }
-    if (!ValueText(&attachment.Title).empty()) {
-        return DecodeMessageText(ValueText(&attachment.Title), codePage);
-    }
-    return "picture";
-}
-
-void WritePicture(ConversionRun& run, TNEFStruct& message, Attachment& attachment, ByteSpan compound)
+// The picture of an OLE object, named after the attachment: its file's name and the picture's
+// extension ("Picture (Device Independent Bitmap).bmp").
+void WritePicture(ConversionRun& run, std::string_view fileName, ByteSpan compound)
 {
     const std::optional<OlePicture> picture = FindOlePicture(compound);
     if (!picture) {
         return;
     }
-    std::string name = PictureName(message, attachment);
+    std::string name(fileName);
     const std::string path = MakeOutputPath(run, name, picture->extension);
     if (path.empty()) {
         return;
@@ -62,7 +41,7 @@ void WritePicture(ConversionRun& run, TNEFStruct& message, Attachment& attachmen
 class OutlookItems final : public AttachedItemReader {
 public:
     AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment, ByteSpan payload,
-        int depth) const override
+        std::string_view fileName, int depth) const override
     {
         if (MsgRecord* attached = MsgRecord::AttachedMessage(message, attachment)) {
             if (depth < kMaxNestingDepth) {
@@ -80,7 +59,7 @@ public:
                 return AttachedItemUse::MessageAndFile;
             }
         }
-        WritePicture(run, message, attachment, payload);
+        WritePicture(run, fileName, payload);
         return AttachedItemUse::File;
     }
 };
@@ -91,8 +70,13 @@ bool HoldsAnything(const TNEFStruct& record)
     return record.MapiProperties.count != 0 || record.starting_attach.next != nullptr;
 }
 
+// Only a plain file is looked at: reading the start of a pipe would take it from the other readers.
 bool StartsAsCompoundFile(const char* path)
 {
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     std::FILE* file = std::fopen(path, "rbe");
     if (!file) {
         return false;
