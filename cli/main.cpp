@@ -14,6 +14,7 @@
 #include "conversionrun.h"
 #include "jsonreport.h"
 #include "mailinput.h"
+#include "outlookitems.h"
 
 namespace {
 
@@ -156,9 +157,11 @@ int main(int argc, char** argv)
     RunSettings settings;
     settings.outputFolder = folder;
     settings.writeFiles = !options.listOnly;
+    settings.attachedItems = &OutlookItemReader();
     ConversionRun run(std::move(settings));
     const InputResult result = ConvertTnefOrMailFile(run, options.file.c_str());
-    if (result.status == InputStatus::NoTnefPart || result.status == InputStatus::Refused) {
+    if (result.status == InputStatus::NoTnefPart || result.status == InputStatus::Refused
+        || result.status == InputStatus::DamagedItem || result.status == InputStatus::NotTnef) {
         std::fprintf(stderr, "tarnwick-extract: %s: %s\n", options.file.c_str(), result.message.c_str());
         return kExitCannotOpen;
     }

@@ -9,6 +9,7 @@
 
 #include "convert.h"
 #include "naming.h"
+#include "outlookitems.h"
 #include "parsedmail.h"
 #include "producedfile.h"
 #include "summarytext.h"
@@ -249,6 +250,8 @@ private:
         GMimePart* part = GMIME_PART(object);
         if (IsTnefPart(part)) {
             AddTnefPart(part, origin, email);
+        } else if (MayBeOutlookItem(part)) {
+            AddOutlookItemOrFile(part, origin, email);
         } else if (!IsBodyText(object)) {
             // Unnamed text beside the body is the body in another form (an alternative), not a file.
             AddFile(part, origin, email);
@@ -271,12 +274,36 @@ private:
         }
     }
 
-    void AddFile(GMimePart* part, const std::string& origin, Email& email)
+    // An Outlook item is an attached message of the e-mail, like a TNEF part's; else the part is a file.
+    void AddOutlookItemOrFile(GMimePart* part, const std::string& origin, Email& email)
     {
         std::vector<std::uint8_t> bytes;
         if (!DecodeContent(part, bytes)) {
             return;
         }
+        if (!StartsAsCompoundFile(bytes)) {
+            WriteFile(part, origin, email, bytes);
+            return;
+        }
+        m_run.SetPart(PartLabel(m_prefix, origin));
+        const std::size_t first = m_run.Summaries().size();
+        ConvertOutlookItemBytes(m_run, ByteSpan(bytes.data(), bytes.size()));
+        if (first < m_run.Summaries().size() && m_run.Summaries()[first].parent == email.index) {
+            m_run.Summaries()[first].carrier = SummaryText(g_mime_part_get_filename(part));
+        }
+    }
+
+    void AddFile(GMimePart* part, const std::string& origin, Email& email)
+    {
+        std::vector<std::uint8_t> bytes;
+        if (DecodeContent(part, bytes)) {
+            WriteFile(part, origin, email, bytes);
+        }
+    }
+
+    void WriteFile(
+        GMimePart* part, const std::string& origin, Email& email, const std::vector<std::uint8_t>& bytes)
+    {
         const char* given = g_mime_part_get_filename(part);
         std::string sentName = given != nullptr ? SanitizeUtf8(given) : std::string();
         if (sentName.empty() || sentName == "." || sentName == "..") {

@@ -6,10 +6,15 @@
 
 #include "convert.h"
 #include "emailmessage.h"
+#include "outlookitems.h"
 #include "tnefparts.h"
 
 InputResult ConvertTnefOrMailFile(ConversionRun& run, const char* path)
 {
+    // An Outlook item is told by its content, before the e-mail scan reads the whole file.
+    if (std::optional<InputResult> item = ConvertIfOutlookItem(run, path)) {
+        return *item;
+    }
     return ConvertScannedInput(run, FindTnefParts(path), path);
 }
 

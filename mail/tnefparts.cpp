@@ -120,8 +120,10 @@ bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk
         GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
         return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
     }
-    if (GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object))) {
+    const bool tnef = GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object));
+    if (tnef || (GMIME_IS_PART(object) && MayBeOutlookItem(GMIME_PART(object)))) {
         TnefPart part;
+        part.outlookItem = !tnef; // whether it is one, its content tells when it is read
         part.origin = PartLabel(walk.prefix, origin);
         const char* name = g_mime_part_get_filename(GMIME_PART(object));
         part.fileName = name != nullptr ? name : "";
@@ -150,6 +152,26 @@ bool IsTnefPart(GMimePart* part)
     }
     const char* name = g_mime_part_get_filename(part);
     return name != nullptr && g_ascii_strcasecmp(name, "winmail.dat") == 0;
+}
+
+bool MayBeOutlookItem(GMimePart* part)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+    if (type != nullptr
+        && (g_mime_content_type_is_type(type, "application", "vnd.ms-outlook")
+            || g_mime_content_type_is_type(type, "application", "octet-stream"))) {
+        return true;
+    }
+    const char* name = g_mime_part_get_filename(part);
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    return length >= 4 && g_ascii_strcasecmp(name + length - 4, ".msg") == 0;
+}
+
+// The compound-file signature (MS-CFB 2.2) that every Outlook item starts with.
+bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes)
+{
+    static constexpr std::uint8_t kSignature[] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+    return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
 bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)

@@ -21,6 +21,7 @@ struct TnefPart {
     std::string origin; // where the part sat: "section 2.1" (mbox: "message 2, section 1")
     std::string fileName; // the part's file name, empty when it has none
     GMimePart* part = nullptr; // held by the scan's parsed mail
+    bool outlookItem = false; // an Outlook item (.msg) rather than a TNEF stream
 };
 
 enum class MailScanResult {
@@ -39,8 +40,9 @@ struct MailScan {
 };
 
 // Whether the file at `path` is an e-mail and, if so, its TNEF parts: those typed application/ms-tnef
-// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too. Every part is
-// counted before anything is decoded; no part's content is read here.
+// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too; and the parts that may
+// hold an Outlook item (typed application/vnd.ms-outlook or application/octet-stream, or named *.msg). Every
+// part is counted before anything is decoded; no part's content is read here.
 MailScan FindTnefParts(const char* path);
 
 // The decoded stream of a part the scan found; false when it cannot be decoded within its bound.
