@@ -101,6 +101,9 @@ bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
     if (nested.Result() == -1) {
         return false;
     }
+    if (nested.Damage()) {
+        run.RecordDamage(nested.Damage()->offset, nested.Damage()->what);
+    }
     ProcessTnefMessage(run, nested.Get(), depth + 1);
     return true;
 }
@@ -128,7 +131,8 @@ void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
         }
         const std::uint64_t size = payload.size;
         if (!run.Settings().writeFiles) {
-            run.Register(path, size, ProducedKind::Listed, std::move(sentName));
+            run.RegisterContent(path, size, ProducedKind::Listed, std::move(sentName),
+                std::string_view(reinterpret_cast<const char*>(payload.data), payload.size));
         } else if (!WriteProducedFile(run, path,
                        std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
                        ProducedKind::Listed, std::move(sentName))) {
