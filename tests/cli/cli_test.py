@@ -38,6 +38,18 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def converted_status(sample):
+    """The exit status of a sample that opens: 4 when its TNEF framing breaks before its end (cut
+    short, or bytes after the last attribute), 0 otherwise."""
+    with open(os.path.join(CORPUS, sample), "rb") as f:
+        stream = f.read()
+    if stream[:4] != b"\x78\x9f\x3e\x22":
+        return 0
+    found = attributes(stream)
+    end = found[-1][0] + 11 + found[-1][2] if found else 6
+    return 0 if end == len(stream) else 4
+
+
 def manifest():
     with open(os.path.join(CORPUS, "MANIFEST.json"), encoding="utf-8") as f:
         return json.load(f)["files"]
@@ -66,7 +78,7 @@ class CorpusTest(TempFolderTest):
                 if facts["expected_return_code"] == -1:
                     self.assertEqual(result.returncode, 1)
                     continue
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 expected = list(reversed(facts["expected"]))
                 self.assertEqual(
                     [(k, int(s), p) for k, s, p in listed],
@@ -85,7 +97,7 @@ class CorpusTest(TempFolderTest):
         for sample, facts in manifest().items():
             with self.subTest(sample=sample):
                 out, result, listed = self.extract(sample, "--list-only")
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, converted_status(sample))
                 expected = list(reversed(facts["expected"]))
                 self.assertEqual([p for _, _, p in listed], [out + e["name"] for e in expected])
                 self.assertEqual(os.listdir(out), [])
@@ -184,9 +196,12 @@ class JsonTest(JsonChecks, TempFolderTest):
                     self.assertEqual(result.returncode, 1)
                     self.assertEqual(result.stdout, b"")
                     continue
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 report = json.loads(result.stdout.decode("utf-8"))
-                self.assertEqual(list(report), ["messages", "files", "failures"])
+                self.assertEqual(list(report), ["input", "outcome", "exit_status", "error", "warnings", "messages",
+                                                "files", "failures"])
+                self.assertEqual((report["exit_status"], len(report["warnings"])),
+                                 (result.returncode, 1 if result.returncode == 4 else 0))
                 messages = report["messages"]
                 for index, message in enumerate(messages):
                     self.check_message(index, message, len(messages))
@@ -196,9 +211,11 @@ class JsonTest(JsonChecks, TempFolderTest):
                 listing = run("-o", self.tmp() + "/", os.path.join(CORPUS, sample)).stdout.decode("utf-8")
                 listed = [LINE.match(line).groups() for line in listing.splitlines()]
                 self.assertEqual(
-                    [(f["kind"], f["size"], os.path.basename(f["path"])) for f in report["files"]],
-                    [(k, int(size), os.path.basename(p)) for k, size, p in listed],
+                    sorted((f["kind"], os.path.basename(f["path"])) for f in report["files"]),
+                    sorted((k, os.path.basename(p)) for k, _, p in listed),
                 )
+                for f in report["files"]:
+                    self.assertEqual(f["size"], os.path.getsize(f["path"]))
                 self.assertTrue(all(f["path"].startswith(out) for f in report["files"]))
                 for f in report["files"]:
                     self.assertTrue(0 <= f["message"] < len(messages))
@@ -238,7 +255,7 @@ class JsonTest(JsonChecks, TempFolderTest):
                 run("-o", plain, os.path.join(CORPUS, sample))
                 out = self.tmp() + "/"
                 result = run("-o", out, "--bodies", "--json", os.path.join(CORPUS, sample))
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 report = json.loads(result.stdout)
                 extra = sorted(set(os.listdir(out)) - set(os.listdir(plain)))
                 self.assertEqual(sorted(os.listdir(plain)), sorted(set(os.listdir(out)) - set(extra)))
