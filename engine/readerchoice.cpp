@@ -108,9 +108,10 @@ TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop)
         }
         if (!scan.damage && !stop.stop_requested() && source.Remaining() > 0
             && source.Remaining() < kAttributeHeaderSize) {
+            const std::uint64_t left = source.Remaining();
             scan.damage = StreamDamage { offset,
-                "the stream ends inside an attribute header (" + std::to_string(source.Remaining())
-                    + " bytes)" };
+                "the stream ends " + std::to_string(left) + (left == 1 ? " byte" : " bytes")
+                    + " into an attribute header" };
         }
     }
     source.Rewind();

@@ -447,7 +447,7 @@ class PipelineTest(TempFolderTest):
             "not TNEF": (b"just some text\n", 1, "not_recognised", r"not a TNEF stream", None, []),
             "empty": (b"", 1, "not_recognised", r"not a TNEF stream", None, []),
             "cut in a header": (good[:second + 5], 4, "converted_in_part",
-                                rf"damaged at byte {second}: the stream ends inside an attribute header",
+                                rf"damaged at byte {second}: the stream ends 5 bytes into an attribute header",
                                 second, ["Report0.rtf", "a.bin"]),
             "cut in a value": (good[:second + 9 + 100], 4, "converted_in_part",
                                rf"damaged at byte {second}: the attribute there claims 40000 bytes",
