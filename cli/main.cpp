@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -266,7 +267,7 @@ void PrintDiagnostics(const std::string& input, const InputOutcome& outcome)
 {
     const InputResult& result = outcome.run.Result();
     if (!outcome.error.empty()) {
-        if (result.status == InputStatus::CannotOpen || result.Converted()) {
+        if (result.status == InputStatus::CannotOpen) {
             std::fprintf(
                 stderr, "tarnwick-extract: cannot open '%s': %s\n", input.c_str(), outcome.error.c_str());
         } else {
@@ -279,6 +280,19 @@ void PrintDiagnostics(const std::string& input, const InputOutcome& outcome)
     for (const OutputFailure& failure : outcome.run.Failures()) {
         std::fprintf(
             stderr, "tarnwick-extract: cannot write %s: %s\n", failure.path.c_str(), failure.reason.c_str());
+    }
+}
+
+// ConvertInput, with running out of memory as the input's failure rather than the end of the program.
+InputOutcome ConvertInputOrFail(const InputJob& job)
+{
+    try {
+        return ConvertInput(job);
+    } catch (const std::bad_alloc&) {
+        InputOutcome outcome { ConversionRun(), kExitCannotOpen, false, std::strerror(ENOMEM),
+            "cannot_open" };
+        outcome.run.SetResult({ InputStatus::CannotOpen, ENOMEM, outcome.error });
+        return outcome;
     }
 }
 
@@ -297,7 +311,7 @@ void ConvertAll(const std::vector<InputJob>& jobs, unsigned threads, bool inOrde
         for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.size()); ++t) {
             workers.emplace_back([&] {
                 for (std::size_t i; (i = next++) < jobs.size();) {
-                    InputOutcome outcome = ConvertInput(jobs[i]);
+                    InputOutcome outcome = ConvertInputOrFail(jobs[i]);
                     const std::lock_guard lock(mutex);
                     outcomes[i] = std::move(outcome);
                     finished.push_back(i);

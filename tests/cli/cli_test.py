@@ -194,7 +194,9 @@ class JsonTest(JsonChecks, TempFolderTest):
                 result = run("-o", out, "--json", os.path.join(CORPUS, sample))
                 if facts["expected_return_code"] == -1:
                     self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stdout, b"")
+                    report = json.loads(result.stdout)
+                    self.assertEqual((report["exit_status"], report["files"]), (1, []))
+                    self.assertTrue(report["error"])
                     continue
                 self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 report = json.loads(result.stdout.decode("utf-8"))
