@@ -135,7 +135,9 @@ InputOutcome ConvertInput(const InputJob& job)
     settings.outputFolder = job.folder;
     settings.writeFiles = job.writeFiles;
     settings.writeBodies = job.writeFiles;
-    settings.contentType = ContentTypeOf;
+    if (job.contentTypes) {
+        settings.contentType = ContentTypeOf;
+    }
     InputOutcome outcome { ConversionRun(std::move(settings)), kExitConverted, false, {}, {} };
     if (job.createFolder && ::mkdir(job.folder.c_str(), 0777) != 0) {
         const int error = errno;

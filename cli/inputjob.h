@@ -21,6 +21,7 @@ struct InputJob {
     bool createFolder = false; // the folder is made (and removed again when the input is skipped)
     bool writeFiles = true; // false: --list-only, nothing is written anywhere
     bool bodies = false; // --bodies: every body is written too
+    bool contentTypes = false; // the report needs each file's MIME type (libmagic)
 };
 
 struct InputOutcome {

@@ -364,7 +364,8 @@ int main(int argc, char** argv)
     const std::vector<FoundInput> inputs = ExpandInputs(options);
     std::vector<InputJob> jobs;
     for (const FoundInput& input : inputs) {
-        jobs.push_back({ input.path, folder, input.found, false, !options.listOnly, options.bodies });
+        jobs.push_back({ input.path, folder, input.found, false, !options.listOnly, options.bodies,
+            options.json || options.jsonLines });
     }
     if (options.inputs.size() > 1 || options.recursive) {
         AssignFolders(jobs, inputs, folder);

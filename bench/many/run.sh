@@ -25,16 +25,17 @@ inputs="$data/inputs"
 if [ "$(find "$inputs" -name '*.dat' 2>/dev/null | wc -l)" != "$count" ]; then
     rm -rf "$inputs"
     mkdir -p "$inputs"
-    "$generate" "$data/one.dat" 1 102400
+    # Each input carries a file of its own name, so that one process per input into one folder (as
+    # xargs runs them) finds no name taken.
     for i in $(seq -w 1 "$count"); do
-        cp "$data/one.dat" "$inputs/$i.dat"
+        "$generate" "$inputs/$i.dat" 1 102400 --first "$((10#$i))"
     done
 fi
 
 seconds() {
     local start end
     start=$(date +%s%N)
-    "$@"
+    "$@" >/dev/null
     end=$(date +%s%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", (b - a) / 1e9 }'
 }
@@ -44,8 +45,8 @@ xargs_times=()
 for ((round = 1; round <= rounds; ++round)); do
     rm -rf "$data/out-jobs" "$data/out-xargs"
     mkdir -p "$data/out-jobs" "$data/out-xargs"
-    jobs_times+=("$(seconds "$extract" --jobs 2 -o "$data/out-jobs" "$inputs"/*.dat >/dev/null)")
-    xargs_times+=("$(cd "$data/out-xargs" && seconds sh -c "printf '%s\n' '$inputs'/*.dat | xargs -P2 -n1 '$extract' >/dev/null")")
+    jobs_times+=("$(seconds "$extract" --jobs 2 -o "$data/out-jobs" "$inputs"/*.dat)")
+    xargs_times+=("$(cd "$data/out-xargs" && seconds sh -c "printf '%s\n' '$inputs'/*.dat | xargs -P2 -n1 '$extract'")")
 done
 
 median() {
@@ -54,7 +55,7 @@ median() {
 jobs_median=$(median "${jobs_times[@]}")
 xargs_median=$(median "${xargs_times[@]}")
 ratio=$(awk -v a="$jobs_median" -v b="$xargs_median" 'BEGIN { printf "%.3f", a / b }')
-printf '%d inputs of %s bytes, %d rounds\n' "$count" "$(stat -c %s "$data/one.dat")" "$rounds"
+printf '%d inputs of %s bytes, %d rounds\n' "$count" "$(stat -c %s "$inputs/0001.dat")" "$rounds"
 printf '  --jobs 2:              %.2f s\n' "$jobs_median"
 printf '  xargs -P2 -n1:         %.2f s\n' "$xargs_median"
 printf '  ratio:                 %.2f (target at most 0.70)\n' "$ratio"
