@@ -111,10 +111,12 @@ std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::s
     stem = stem.substr(0, dot);
     extension = std::string_view(name).substr(dot);
 
-    // The number tried first is the one after the last taken for this name, so that many files of
-    // one name cost constant time each.
-    const int first = run.NextSuffix(name);
-    for (int k = first; k < first + kMaxUniqueTries; ++k) {
+    // The name as it is, when free; else the number after the last taken for this name, so that many
+    // files of one name cost constant time each.
+    for (int k = 1, first = 1; k < first + kMaxUniqueTries; ++k) {
+        if (k == 2) {
+            k = first = std::max(2, run.NextSuffix(name));
+        }
         const std::string suffix = k == 1 ? std::string() : " (" + std::to_string(k) + ")";
         std::string path = FitPath(folder, stem, suffix, extension);
         if (path.empty()) {
@@ -126,7 +128,9 @@ std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::s
             return {};
         }
         if (IsFreePath(run, path)) {
-            run.TakeSuffix(name, k);
+            if (k > 1) {
+                run.TakeSuffix(name, k);
+            }
             return path;
         }
     }
