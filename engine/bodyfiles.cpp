@@ -71,7 +71,8 @@ std::string LinkContentFiles(std::string_view html, const std::map<std::string, 
     std::string linked;
     std::size_t done = 0;
     for (std::size_t i = 0; i + 4 <= html.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(html[i])) != 'c'
+        if ((i > 0 && std::isalnum(static_cast<unsigned char>(html[i - 1])))
+            || std::tolower(static_cast<unsigned char>(html[i])) != 'c'
             || std::tolower(static_cast<unsigned char>(html[i + 1])) != 'i'
             || std::tolower(static_cast<unsigned char>(html[i + 2])) != 'd' || html[i + 3] != ':') {
             continue;
