@@ -38,7 +38,10 @@ CLoadWorker::~CLoadWorker()
 
 void CLoadWorker::Start()
 {
-    m_thread.reset(QThread::create([this] { Run(); }));
+    m_thread.reset(QThread::create([this] {
+        Run();
+        m_finished.store(true, std::memory_order_release);
+    }));
     connect(m_thread.get(), &QThread::finished, this, &CLoadWorker::Finished, Qt::QueuedConnection);
     m_thread->start();
 }
@@ -59,6 +62,7 @@ void CLoadWorker::Wait()
 {
     if (m_thread) {
         m_thread->wait();
+        m_finished.load(std::memory_order_acquire);
     }
 }
 

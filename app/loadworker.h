@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -69,5 +70,8 @@ private:
     ConversionOutcome m_outcome;
     std::unique_ptr<QThread> m_thread;
     QThread* m_home;
+    // Set by the worker as its last step and read after waiting for it: the hand-over of the outcome
+    // in terms the C++ memory model (and ThreadSanitizer) can see, whatever QThread does inside.
+    std::atomic<bool> m_finished { false };
     bool m_cancelled = false;
 };

@@ -43,6 +43,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <unistd.h>
 
@@ -418,7 +420,13 @@ void CMainDlg::RunWhileResponsive(std::size_t files, const std::function<void()>
         work();
         return;
     }
-    m_clearWorker.reset(QThread::create(work));
+    // The flag is the hand-over in terms the C++ memory model can see, whatever QThread does inside.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_clearWorkerDone = done;
+    m_clearWorker.reset(QThread::create([work, done] {
+        work();
+        done->store(true, std::memory_order_release);
+    }));
     QEventLoop loop;
     connect(m_clearWorker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     m_clearing = true;
@@ -426,6 +434,7 @@ void CMainDlg::RunWhileResponsive(std::size_t files, const std::function<void()>
     m_clearWorker->start();
     loop.exec();
     m_clearWorker->wait();
+    done->load(std::memory_order_acquire);
     m_clearWorker.reset();
     m_clearing = false;
     UpdateActions();
@@ -436,6 +445,7 @@ CleanUp CMainDlg::TakeCleanUp()
     // A clean-up or a look at the files on a worker ends first: the session is its meanwhile.
     if (m_clearWorker) {
         m_clearWorker->wait();
+        m_clearWorkerDone->load(std::memory_order_acquire);
     }
     // A running load's files belong to its run until it ended.
     if (m_run) {

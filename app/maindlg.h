@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<LoadSession> m_session;
     // The worker of a clean-up or a look at the files, while it runs.
     std::unique_ptr<QThread> m_clearWorker;
+    std::shared_ptr<std::atomic<bool>> m_clearWorkerDone; // set by that worker as its last step
     // A close asked for during a load, carried out when the load has stopped.
     std::optional<int> m_closeRequested;
     bool m_ending = false;
