@@ -71,7 +71,7 @@ enum class InputStatus {
     CannotOpen, // the input could not be opened or read (`error` says why)
     NotTnef, // neither a TNEF stream nor an e-mail
     NoTnefPart, // an e-mail without any TNEF part
-    Refused, // an e-mail over the caps on parts or nesting
+    Refused, // over a cap: an e-mail's parts or nesting, or the bytes of an input that is no regular file
 };
 
 struct InputResult {

@@ -126,7 +126,7 @@ InputResult ConvertTnefPath(ConversionRun& run, const char* path)
 
 InputResult StreamedInputTooLarge()
 {
-    return { InputStatus::CannotOpen, EFBIG,
+    return { InputStatus::Refused, EFBIG,
         "refused: the input is not a regular file and holds more than 2 GiB" };
 }
 

@@ -13,7 +13,7 @@
 // stream gives what could be decoded), or CannotOpen with the errno value when it could not be
 // opened or read.
 // An input that is not a regular file (a pipe, a device) is read whole first, up to
-// kMaxStreamedInputBytes; a longer one is refused (CannotOpen, EFBIG) without being converted.
+// kMaxStreamedInputBytes; a longer one is refused (Refused, EFBIG) without being converted.
 InputResult ConvertTnefPath(ConversionRun& run, const char* path);
 
 // The most bytes taken from an input that cannot tell its size: 2 GiB, beyond what any real message

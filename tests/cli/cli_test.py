@@ -487,6 +487,13 @@ class PipelineTest(TempFolderTest):
                     for entry in report["files"]:
                         self.assertEqual(entry["size"], os.path.getsize(entry["path"]))
 
+    def test_endless_device_is_refused_past_the_cap(self):
+        result = run("--json", "-o", self.tmp(), "/dev/zero")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "tarnwick-extract: /dev/zero: refused: the input is not a regular file and holds more than 2 GiB\n")
+        self.assertEqual(json.loads(result.stdout)["outcome"], "refused")
+
     def test_json_files_have_written_size_type_and_sent_name_in_message_order(self):
         folder = self.tmp()
         stream = make_stream(folder, "every-kind")
