@@ -20,13 +20,20 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     m_ui->homePageLink->Attach();
     m_ui->emailLink->Attach();
 
-    m_ui->emailLink->setText(email);
-    m_ui->emailLink->SetLinkTarget(QStringLiteral("mailto:") + email);
-    m_ui->emailLink->SetUnderlineMode(1);
-    const QString host = QUrl(homePage).host();
-    m_ui->homePageLink->setText(host.isEmpty() ? homePage : host);
-    m_ui->homePageLink->SetLinkTarget(homePage);
-    m_ui->homePageLink->SetUnderlineMode(1);
+    // A link is shown only for an address the build gave: one that leads nowhere helps nobody.
+    m_ui->emailLink->setVisible(!email.isEmpty());
+    if (!email.isEmpty()) {
+        m_ui->emailLink->setText(email);
+        m_ui->emailLink->SetLinkTarget(QStringLiteral("mailto:") + email);
+        m_ui->emailLink->SetUnderlineMode(1);
+    }
+    m_ui->homePageLink->setVisible(!homePage.isEmpty());
+    if (!homePage.isEmpty()) {
+        const QString host = QUrl(homePage).host();
+        m_ui->homePageLink->setText(host.isEmpty() ? homePage : host);
+        m_ui->homePageLink->SetLinkTarget(homePage);
+        m_ui->homePageLink->SetUnderlineMode(1);
+    }
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -6,7 +6,9 @@
 #include "messagebox.h"
 #include "platform/desktop.h"
 #include "platform/filecopy.h"
+#include "recentfolder.h"
 #include "resstrings.h"
+#include "savequestion.h"
 #include "stringtable.h"
 
 #include <QDir>
@@ -18,20 +20,22 @@
 QStringList CMainDlg::SelectedFilePaths() const
 {
     QStringList paths;
-    for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = m_listFiles->topLevelItem(i);
-        if (row->isSelected()) {
-            paths << row->data(0, CFileListWidget::kPathRole).toString();
-        }
+    for (const QTreeWidgetItem* row : m_listFiles->SelectedFileRows()) {
+        paths << row->data(0, CFileListWidget::kPathRole).toString();
     }
     return paths;
+}
+
+CMainDlg::SaveItem CMainDlg::SaveItemOf(const QTreeWidgetItem* row)
+{
+    return { row->data(0, CFileListWidget::kPathRole).toString(), row->text(0) };
 }
 
 QString CMainDlg::SelectedFilePath() const
 {
     // With several rows selected, the row with the focus frame is the one acted on.
     const QTreeWidgetItem* current = m_listFiles->currentItem();
-    if (current == nullptr || !current->isSelected()) {
+    if (current == nullptr || !current->isSelected() || current->type() != CFileListItem::kFileType) {
         const QStringList selected = SelectedFilePaths();
         return selected.size() == 1 ? selected.first() : QString();
     }
@@ -56,16 +60,24 @@ void CMainDlg::OnRclickFileList()
 
 void CMainDlg::ShowFileMenu(const QPoint& at)
 {
-    if (m_listFiles->selectedItems().isEmpty()) {
+    if (m_listFiles->SelectedFileRows().isEmpty()) {
         return;
     }
+    // Each item names its key after a tab, where menus show shortcuts; the keys themselves belong to
+    // the window.
+    const auto withKeys = [](int text, const QKeySequence& keys) {
+        return LoadResString(text) + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+    };
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("rightMenu"));
-    menu.addAction(tr("Open"), this, &CMainDlg::OnOpenFile)->setObjectName(QStringLiteral("openAction"));
-    menu.addAction(tr("Save as..."), this, &CMainDlg::OnSaveFileAs)
+    menu.addAction(withKeys(IDS_MENU_OPEN, QKeySequence(Qt::Key_Enter)), this, &CMainDlg::OnOpenFile)
+        ->setObjectName(QStringLiteral("openAction"));
+    menu.addAction(
+            withKeys(IDS_MENU_SAVE_AS, QKeySequence(Qt::CTRL | Qt::Key_S)), this, &CMainDlg::OnSaveFileAs)
         ->setObjectName(QStringLiteral("saveAsAction"));
     menu.addSeparator();
-    menu.addAction(tr("Save all..."), this, &CMainDlg::OnSaveAll)
+    menu.addAction(withKeys(IDS_MENU_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)), this,
+            &CMainDlg::OnSaveAll)
         ->setObjectName(QStringLiteral("saveAllAction"));
     menu.exec(m_listFiles->viewport()->mapToGlobal(at));
 }
@@ -88,7 +100,40 @@ void CMainDlg::OnOpenFile()
             return;
         }
     }
+    // Another program may hold it from now on: closing asks before it is removed.
+    m_openedPaths.insert(path);
     Platform::OpenWithDesktop(QUrl::fromLocalFile(path));
+}
+
+bool CMainDlg::OfferOpenedFiles()
+{
+    if (!m_session || m_openedPaths.isEmpty()) {
+        return true;
+    }
+    QSet<QString> present;
+    QStringList names;
+    for (const ListedFile& file : m_session->Files()) {
+        if (m_openedPaths.contains(file.path) && QFileInfo::exists(file.path)) {
+            present.insert(file.path);
+            names << file.sentName;
+        }
+    }
+    if (present.isEmpty()) {
+        return true;
+    }
+    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question,
+        LoadResString(IDS_CAPTION), LoadResString(IDS_OPENED_FILES).arg(JoinListLines(names)),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+        { { QMessageBox::Yes, LoadResString(IDS_BUTTON_REMOVE) },
+            { QMessageBox::No, LoadResString(IDS_BUTTON_KEEP_FILES) } });
+    if (answer == QMessageBox::No) {
+        m_session->KeepFiles(present);
+    } else if (answer != QMessageBox::Yes) {
+        return false;
+    }
+    // Asked once: a close cancelled later (a second question) does not ask again.
+    m_openedPaths.clear();
+    return true;
 }
 
 void CMainDlg::OnSaveFileAs()
@@ -96,19 +141,29 @@ void CMainDlg::OnSaveFileAs()
     if (IsBusy()) {
         return;
     }
-    const QStringList paths = SelectedFilePaths();
-    if (paths.isEmpty()) {
+    const QList<QTreeWidgetItem*> rows = m_listFiles->SelectedFileRows();
+    if (rows.isEmpty()) {
         return;
     }
-    if (paths.size() > 1) {
-        const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_SAVE_SELECTED_TITLE));
+    if (rows.size() > 1) {
+        const QString folder = FileDialog::getExistingDirectory(
+            this, LoadResString(IDS_SAVE_SELECTED_TITLE), RecentSaveFolder());
         if (!folder.isEmpty()) {
-            SaveFilesInFolder(paths, folder);
+            QList<SaveItem> items;
+            for (const QTreeWidgetItem* row : rows) {
+                items.append(SaveItemOf(row));
+            }
+            SaveFilesInFolder(items, folder);
         }
         return;
     }
-    const QString target = FileDialog::getSaveFileName(
-        nullptr, QFileInfo(paths.first()).fileName(), FileDialogFilter(LoadResString(IDS_SAVE_FILTER)));
+    // With several selected, Save as acts on the current row, as Open does.
+    const QTreeWidgetItem* current = m_listFiles->currentItem();
+    const SaveItem item = SaveItemOf(current != nullptr && current->isSelected() ? current : rows.first());
+    const QString saveFolder = RecentSaveFolder();
+    const QString target = FileDialog::getSaveFileName(nullptr,
+        saveFolder.isEmpty() ? item.name : QDir(saveFolder).filePath(item.name),
+        FileDialogFilter(LoadResString(IDS_SAVE_FILTER)));
     if (target.isEmpty()) {
         return;
     }
@@ -120,7 +175,8 @@ void CMainDlg::OnSaveFileAs()
             != QMessageBox::Yes) {
         return;
     }
-    if (const int error = Platform::CopyFileReplacing(paths.first(), target)) {
+    RememberSaveFolder(QFileInfo(target).absolutePath());
+    if (const int error = Platform::CopyFileReplacing(item.source, target)) {
         MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
             LoadResString(IDS_SAVE_FAILED).arg(target, Platform::ErrorText(error)));
     }
@@ -128,50 +184,65 @@ void CMainDlg::OnSaveFileAs()
 
 void CMainDlg::OnSaveAll()
 {
-    if (IsBusy() || m_listFiles->topLevelItemCount() == 0) {
+    if (IsBusy()) {
         return;
     }
-    const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_SAVE_ALL_TITLE));
+    const QList<QTreeWidgetItem*> rows = m_listFiles->FileRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    const QString folder
+        = FileDialog::getExistingDirectory(this, LoadResString(IDS_SAVE_ALL_TITLE), RecentSaveFolder());
     if (folder.isEmpty()) {
         return;
     }
-    QStringList paths;
-    for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i) {
-        paths << m_listFiles->topLevelItem(i)->data(0, CFileListWidget::kPathRole).toString();
+    QList<SaveItem> items;
+    items.reserve(rows.size());
+    for (const QTreeWidgetItem* row : rows) {
+        items.append(SaveItemOf(row));
     }
-    SaveFilesInFolder(paths, folder);
+    SaveFilesInFolder(items, folder);
 }
 
-bool CMainDlg::SaveFilesInFolder(const QStringList& paths, const QString& folder)
+bool CMainDlg::SaveFilesInFolder(const QList<SaveItem>& items, const QString& folder)
 {
+    RememberSaveFolder(folder);
     int saved = 0;
     QStringList failures;
     bool cancelled = false;
-    for (const QString& source : paths) {
-        const QString name = QFileInfo(source).fileName();
-        const QString target = QDir(folder).filePath(name);
-        // Any entry counts, a link to nowhere included: the copy replaces the entry, never writes
-        // through it.
-        if (Platform::EntryExists(target)) {
-            const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question,
-                LoadResString(IDS_CAPTION), LoadResString(IDS_SAVE_ALL_REPLACE).arg(target),
-                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
-            if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+    bool replaceAll = false;
+    // Names this save wrote: two files of one name (from two messages) are both kept.
+    QSet<QString> written;
+    for (const SaveItem& item : items) {
+        QString name = item.name;
+        if (written.contains(name)) {
+            name = FreeNameInFolder(folder, name, written);
+        } else if (!replaceAll && Platform::EntryExists(QDir(folder).filePath(name))) {
+            // Any entry counts, a link to nowhere included: the copy replaces the entry, never
+            // writes through it.
+            const ExistingAnswer answer = AskAboutExisting(this, QDir(folder).filePath(name));
+            if (answer == ExistingAnswer::Cancel) {
                 cancelled = true;
                 break;
             }
-            if (answer == QMessageBox::No) {
+            if (answer == ExistingAnswer::Skip) {
                 continue;
             }
+            replaceAll = answer == ExistingAnswer::ReplaceAll;
+            if (answer == ExistingAnswer::KeepBoth) {
+                name = FreeNameInFolder(folder, name, written);
+            }
         }
-        if (const int error = Platform::CopyFileReplacing(source, target)) {
+        const QString target = QDir(folder).filePath(name);
+        if (const int error = Platform::CopyFileReplacing(item.source, target)) {
             failures << name + QLatin1String(": ") + Platform::ErrorText(error);
         } else {
+            written.insert(name);
             ++saved;
         }
     }
     QString summary
-        = LoadResString(IDS_SAVE_ALL_DONE).arg(saved).arg(paths.size()).arg(QDir::toNativeSeparators(folder));
+        = LoadResString(IDS_SAVE_ALL_DONE).arg(saved).arg(items.size()).arg(QDir::toNativeSeparators(folder));
     if (!failures.isEmpty()) {
         summary += QLatin1String("\n\n") + LoadResString(IDS_SAVE_ALL_NOT_SAVED).arg(JoinListLines(failures));
     }

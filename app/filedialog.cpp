@@ -45,12 +45,12 @@ QString FileDialog::getSaveFileName(QWidget* parent, const QString& initialPath,
         parent, QString(), initialPath, filter, nullptr, QFileDialog::DontResolveSymlinks);
 }
 
-QString FileDialog::getExistingDirectory(QWidget* parent, const QString& caption)
+QString FileDialog::getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory)
 {
-    if (auto next = takeNext({ caption, QString(), QString() })) {
+    if (auto next = takeNext({ caption, directory, QString() })) {
         return *next;
     }
-    return QFileDialog::getExistingDirectory(parent, caption);
+    return QFileDialog::getExistingDirectory(parent, caption, directory);
 }
 
 void FileDialog::setNextFileName(const QString& fileName)

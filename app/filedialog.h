@@ -18,7 +18,9 @@ public:
     static QString getOpenFileName(QWidget* parent, const QString& directory, const QString& filter);
     // Asks before an existing file is accepted as target.
     static QString getSaveFileName(QWidget* parent, const QString& initialPath, const QString& filter);
-    static QString getExistingDirectory(QWidget* parent, const QString& caption);
+    // Starts in `directory` when one is given.
+    static QString getExistingDirectory(
+        QWidget* parent, const QString& caption, const QString& directory = {});
 
     // Tests: the next dialog is not shown and gives `fileName` (empty: cancelled).
     static void setNextFileName(const QString& fileName);

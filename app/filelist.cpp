@@ -1,28 +1,100 @@
-// File list rows and dragging them out as file URLs.
+// File list rows, their order, and dragging them out as file URLs.
 #include "filelist.h"
 
 #include <QHeaderView>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
-bool CFileListItem::operator<(const QTreeWidgetItem& other) const
+#include <algorithm>
+
+namespace {
+
+bool IsAsciiDigit(QChar c)
 {
-    const QTreeWidget* list = treeWidget();
-    if (list != nullptr && list->sortColumn() == 1) {
-        const qulonglong mySize = data(1, kSizeRole).toULongLong();
-        const qulonglong theirSize = other.data(1, kSizeRole).toULongLong();
-        if (mySize != theirSize) {
-            return mySize < theirSize;
-        }
-    }
-    return FileNameLess(text(0), other.text(0));
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
+
+// Compares names by case-folded characters, and runs of digits by value; 0 when equal so.
+int NaturalCompare(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
+            while (i < a.size() && a[i] == QLatin1Char('0')) {
+                ++i;
+            }
+            while (j < b.size() && b[j] == QLatin1Char('0')) {
+                ++j;
+            }
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && IsAsciiDigit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && IsAsciiDigit(b[endB])) {
+                ++endB;
+            }
+            // Without leading zeros, the longer run is the larger number.
+            if (endA - i != endB - j) {
+                return endA - i < endB - j ? -1 : 1;
+            }
+            for (; i < endA; ++i, ++j) {
+                if (a[i] != b[j]) {
+                    return a[i] < b[j] ? -1 : 1;
+                }
+            }
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded();
+        const QChar cb = b[j].toCaseFolded();
+        if (ca != cb) {
+            return ca < cb ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+
+} // namespace
 
 bool FileNameLess(const QString& mine, const QString& theirs)
 {
     const int folded = mine.compare(theirs, Qt::CaseInsensitive);
     // Names equal but for case keep a fixed order, so a sort never depends on insertion.
     return folded != 0 ? folded < 0 : mine < theirs;
+}
+
+bool NaturalNameLess(const QString& mine, const QString& theirs)
+{
+    const int natural = NaturalCompare(mine, theirs);
+    // "a01" and "a1" are equal by value: the plain order keeps the sort independent of insertion.
+    return natural != 0 ? natural < 0 : FileNameLess(mine, theirs);
+}
+
+bool CFileListItem::Less(const CFileListItem& other, int column) const
+{
+    if (column == 1) {
+        const qulonglong mySize = data(1, kSizeRole).toULongLong();
+        const qulonglong theirSize = other.data(1, kSizeRole).toULongLong();
+        if (mySize != theirSize) {
+            return mySize < theirSize;
+        }
+    } else if (column == 2) {
+        const int byType = text(2).compare(other.text(2), Qt::CaseInsensitive);
+        if (byType != 0) {
+            return byType < 0;
+        }
+    }
+    return NaturalNameLess(text(0), other.text(0));
+}
+
+bool CFileListItem::operator<(const QTreeWidgetItem& other) const
+{
+    const QTreeWidget* list = treeWidget();
+    return Less(static_cast<const CFileListItem&>(other), list != nullptr ? list->sortColumn() : 0);
 }
 
 CFileListWidget::CFileListWidget(QWidget* parent)
@@ -41,10 +113,78 @@ CFileListWidget::CFileListWidget(QWidget* parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(0, Qt::AscendingOrder);
-    connect(header(), &QHeaderView::sortIndicatorChanged, this,
-        [this](int column, Qt::SortOrder order) { sortItems(column, order); });
+    connect(header(), &QHeaderView::sortIndicatorChanged, this, &CFileListWidget::SortRows);
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
+}
+
+QList<QTreeWidgetItem*> CFileListWidget::FileRows() const
+{
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        if (row->type() == CFileListItem::kFileType) {
+            rows.append(row);
+            continue;
+        }
+        for (int j = 0; j < row->childCount(); ++j) {
+            rows.append(row->child(j));
+        }
+    }
+    return rows;
+}
+
+QList<QTreeWidgetItem*> CFileListWidget::SelectedFileRows() const
+{
+    QList<QTreeWidgetItem*> rows = FileRows();
+    rows.removeIf([](const QTreeWidgetItem* row) { return !row->isSelected(); });
+    return rows;
+}
+
+void CFileListWidget::SortRows(int column, Qt::SortOrder order)
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    QTreeWidgetItem* current = currentItem();
+    const auto less = [column, order](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const auto& mine = static_cast<const CFileListItem&>(*a);
+        const auto& theirs = static_cast<const CFileListItem&>(*b);
+        if (mine.IsFile() != theirs.IsFile()) {
+            return mine.IsFile(); // files of no message before the messages' rows
+        }
+        if (!mine.IsFile()) {
+            // Messages stay in the order of the message, whatever the column.
+            return a->data(0, CFileListItem::kMessageRole).toInt()
+                < b->data(0, CFileListItem::kMessageRole).toInt();
+        }
+        return order == Qt::AscendingOrder ? mine.Less(theirs, column) : theirs.Less(mine, column);
+    };
+    QSet<const QTreeWidgetItem*> collapsed;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (!topLevelItem(i)->isExpanded()) {
+            collapsed.insert(topLevelItem(i));
+        }
+    }
+    QTreeWidgetItem* root = invisibleRootItem();
+    QList<QTreeWidgetItem*> top = root->takeChildren();
+    std::stable_sort(top.begin(), top.end(), less);
+    for (QTreeWidgetItem* row : top) {
+        QList<QTreeWidgetItem*> children = row->takeChildren();
+        std::stable_sort(children.begin(), children.end(), less);
+        row->addChildren(children);
+    }
+    root->addChildren(top);
+    for (QTreeWidgetItem* row : top) {
+        if (row->type() == CFileListItem::kMessageType) {
+            row->setExpanded(!collapsed.contains(row));
+            row->setFirstColumnSpanned(true);
+        }
+    }
+    if (current != nullptr) {
+        setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    }
+    for (QTreeWidgetItem* row : selected) {
+        row->setSelected(true);
+    }
 }
 
 QStringList CFileListWidget::mimeTypes() const
@@ -56,7 +196,9 @@ QMimeData* CFileListWidget::mimeData(const QList<QTreeWidgetItem*>& items) const
 {
     QList<QUrl> urls;
     for (const QTreeWidgetItem* item : items) {
-        urls.append(QUrl::fromLocalFile(item->data(0, kPathRole).toString()));
+        if (item->type() == CFileListItem::kFileType) {
+            urls.append(QUrl::fromLocalFile(item->data(0, kPathRole).toString()));
+        }
     }
     auto* data = new QMimeData;
     data->setUrls(urls);

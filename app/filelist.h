@@ -1,19 +1,31 @@
-// The file list of the main window: rows sorted by name without regard to case (or by a clicked
-// column), several selectable, dragged out as files.
+// The file list of the main window: files under a row per message when several messages carry files,
+// sorted by name in natural order (or by a clicked column) within their message, several selectable,
+// dragged out as files.
 #pragma once
 
 #include <QTreeWidget>
 
-// A row of the file list. Its first column is the file's name; the full path is kept for dragging.
-// Rows sort by name without regard to case, or by the size kept in the size column.
 // The list's default order of names: without regard to case, names equal but for case in a fixed order.
 bool FileNameLess(const QString& mine, const QString& theirs);
+// As FileNameLess, but runs of digits compare by their value: "part 2" before "part 10".
+bool NaturalNameLess(const QString& mine, const QString& theirs);
 
+// A row of the file list: a file (its first column the name, the full path kept for dragging) or the
+// row of a message that holds the files of that message.
 class CFileListItem : public QTreeWidgetItem {
 public:
+    static constexpr int kFileType = QTreeWidgetItem::UserType + 1;
+    static constexpr int kMessageType = QTreeWidgetItem::UserType + 2;
     static constexpr int kSizeRole = Qt::UserRole + 2;
+    static constexpr int kMessageRole = Qt::UserRole + 3;
 
-    using QTreeWidgetItem::QTreeWidgetItem;
+    explicit CFileListItem(int type = kFileType)
+        : QTreeWidgetItem(type)
+    {
+    }
+    bool IsFile() const { return type() == kFileType; }
+    // The order of two files by `column` (the name as tie-break), ascending.
+    bool Less(const CFileListItem& other, int column) const;
     bool operator<(const QTreeWidgetItem& other) const override;
 };
 
@@ -24,6 +36,13 @@ public:
     static constexpr int kPathRole = Qt::UserRole + 1;
 
     explicit CFileListWidget(QWidget* parent = nullptr);
+
+    // The file rows in the order shown (message rows left out), and those selected.
+    QList<QTreeWidgetItem*> FileRows() const;
+    QList<QTreeWidgetItem*> SelectedFileRows() const;
+    // Sorts the files of each message by `column`; message rows stay in message order, the selection
+    // stays.
+    void SortRows(int column, Qt::SortOrder order);
 
 protected:
     QStringList mimeTypes() const override;

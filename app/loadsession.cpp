@@ -69,7 +69,7 @@ std::vector<ListedFile> LoadSession::ChangedFiles() const
 
 CleanUp LoadSession::TakeCleanUp()
 {
-    QSet<QString> changed;
+    QSet<QString> changed = m_kept;
     for (const ListedFile& file : m_files) {
         if (ListedFileChanged(file)) {
             changed.insert(file.path);
@@ -87,5 +87,6 @@ CleanUp LoadSession::TakeCleanUp()
     }
     m_run.reset();
     m_files.clear();
+    m_kept.clear();
     return cleanUp;
 }

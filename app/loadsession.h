@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -15,9 +16,12 @@
 // A file the run listed, with what it was like when written, to tell later whether it was edited.
 struct ListedFile {
     QString path;
-    QString name;
+    QString name; // of the written file, after the naming rule
+    QString sentName; // as the sender gave it (SafeSentName): shown, and offered when saving
+    int message = -1; // index of the run's summary of the message it came from; -1 for none
     std::uint64_t size; // as registered
     QString mimeType;
+    QString typeText; // the MIME type's description
     bool written = false;
     std::int64_t diskSize = 0;
     std::int64_t modifiedNs = 0;
@@ -53,12 +57,15 @@ public:
 
     // The listed files changed since they were written. Reads the disk only: a worker may call it.
     std::vector<ListedFile> ChangedFiles() const;
-    // Every produced file but those changed since they were written, and the folder; the session is
-    // left empty. Reads the disk only: a worker may call it.
+    // Every produced file but those changed since they were written or kept, and the folder; the
+    // session is left empty. Reads the disk only: a worker may call it.
     CleanUp TakeCleanUp();
+    // Files the clean-up leaves in place (the user chose to keep files other programs may use).
+    void KeepFiles(const QSet<QString>& paths) { m_kept.unite(paths); }
 
 private:
     QByteArray m_folder;
     std::unique_ptr<ConversionRun> m_run;
     std::vector<ListedFile> m_files;
+    QSet<QString> m_kept;
 };

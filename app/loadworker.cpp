@@ -3,8 +3,11 @@
 #include "loadworker.h"
 
 #include "filelist.h"
+#include "sentname.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QTextDocument>
 #include <QThread>
@@ -85,13 +88,18 @@ void CLoadWorker::Run()
         return;
     }
     const QMimeDatabase mimeTypes;
+    // A long list holds few kinds of file: each extension's type and description are looked up once.
+    struct KnownType {
+        QString name;
+        QString comment;
+    };
+    QHash<QString, KnownType> typesBySuffix;
     auto body = std::make_unique<QTextDocument>();
     // The body view is read-only: an undo stack would only keep every body a second time.
     body->setUndoRedoEnabled(false);
-    // Newest first, as the list has always been filled before it is sorted.
     const std::vector<ProducedFile>& produced = run.Files();
-    for (auto entry = produced.rbegin(); entry != produced.rend(); ++entry) {
-        const ProducedFile& made = *entry;
+    m_outcome.files.reserve(produced.size());
+    for (const ProducedFile& made : produced) {
         if (run.StopRequested()) {
             m_outcome.cancelled = true;
             return;
@@ -102,8 +110,26 @@ void CLoadWorker::Run()
         ListedFile file;
         file.path = QFile::decodeName(QByteArray::fromStdString(made.path));
         file.name = NameOfPath(made.path);
+        file.sentName = SafeSentName(QString::fromUtf8(made.sentName), file.name);
+        file.message = made.message;
         file.size = made.size;
-        file.mimeType = mimeTypes.mimeTypeForFile(file.path).name();
+        const QString suffix = QFileInfo(file.name).completeSuffix().toLower();
+        auto known = suffix.isEmpty() ? typesBySuffix.end() : typesBySuffix.find(suffix);
+        if (known != typesBySuffix.end()) {
+            file.mimeType = known->name;
+            file.typeText = known->comment;
+        } else {
+            // By the extension, as file managers list, the same for every file that has it; only a
+            // file without one is read.
+            const QMimeType type = suffix.isEmpty()
+                ? mimeTypes.mimeTypeForFile(file.path)
+                : mimeTypes.mimeTypeForFile(QLatin1String("x.") + suffix, QMimeDatabase::MatchExtension);
+            file.mimeType = type.name();
+            file.typeText = type.comment().isEmpty() ? type.name() : type.comment();
+            if (!suffix.isEmpty()) {
+                typesBySuffix.insert(suffix, { file.mimeType, file.typeText });
+            }
+        }
         RecordWrittenFile(file);
         m_outcome.files.push_back(std::move(file));
     }
@@ -112,8 +138,13 @@ void CLoadWorker::Run()
         m_outcome.failures << NameOfPath(failure.path) + QLatin1String(": ")
                 + QString::fromLocal8Bit(failure.reason);
     }
-    std::stable_sort(m_outcome.files.begin(), m_outcome.files.end(),
-        [](const ListedFile& a, const ListedFile& b) { return FileNameLess(a.name, b.name); });
+    // A fresh load is in message order (the walk's), each message's files by name.
+    std::stable_sort(
+        m_outcome.files.begin(), m_outcome.files.end(), [](const ListedFile& a, const ListedFile& b) {
+            const int messageA = std::max(a.message, 0);
+            const int messageB = std::max(b.message, 0);
+            return messageA != messageB ? messageA < messageB : NaturalNameLess(a.sentName, b.sentName);
+        });
     body->moveToThread(m_home);
     m_outcome.body = std::move(body);
 }

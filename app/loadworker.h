@@ -23,7 +23,7 @@ struct ConversionOutcome {
     // What the engine produced, whatever the result: its files are the load's to remove. Null only
     // when the outcome was taken already.
     std::unique_ptr<ConversionRun> run;
-    std::vector<ListedFile> files; // in the list's default order (FileNameLess), bodies left out
+    std::vector<ListedFile> files; // in message order, then by name (NaturalNameLess); no bodies
     std::unique_ptr<QTextDocument>
         body; // the messages one after another, in the thread of the worker's owner
     QStringList failures; // "name: reason" for each file the run could not write

@@ -3,6 +3,9 @@
 
 int main(int argc, char** argv)
 {
+    if (const int status = CTarnwickApp::RunBeforeWindow(argc, argv); status >= 0) {
+        return status;
+    }
     CTarnwickApp app(argc, argv);
     app.InitInstance();
     return 0;

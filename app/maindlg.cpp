@@ -19,6 +19,7 @@
 #include "sizetext.h"
 #include "stringtable.h"
 #include "ui_maindlg.h"
+#include "windowlayout.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -26,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -63,7 +65,7 @@ public:
 constexpr int kProgressDelayMs = 500;
 
 // Rows added to the list in one turn of the event loop: a long list fills without holding it up.
-constexpr int kRowsPerTurn = 500;
+constexpr int kRowsPerTurn = 1000;
 
 // Listed files looked at (changed?) and removed in one turn of the event loop; for more, a worker
 // does it.
@@ -115,9 +117,10 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_editFileName = m_ui->editFileName;
     m_listFiles = m_ui->listFiles;
     m_splitter = m_ui->splitter;
-    // The list keeps its height when the window grows; the body takes the rest.
+    // The list keeps its height when the window grows (but for FitListToRows); the body takes the rest.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
+    m_caption = windowTitle();
     for (int size : { 16, 32, 64, 128 }) {
         m_hIcon.addFile(QStringLiteral(":/icons/tarnwick-%1.png").arg(size));
     }
@@ -128,15 +131,33 @@ CMainDlg::CMainDlg(QWidget* parent)
         | Qt::WindowCloseButtonHint);
 
     connect(m_ui->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
+    connect(m_ui->openButton, &QPushButton::clicked, this, &CMainDlg::OnOpenFile);
+    connect(m_ui->saveAsButton, &QPushButton::clicked, this, &CMainDlg::OnSaveFileAs);
+    connect(m_ui->saveAllButton, &QPushButton::clicked, this, &CMainDlg::OnSaveAll);
+    connect(m_listFiles, &QTreeWidget::itemSelectionChanged, this, &CMainDlg::UpdateActions);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CMainDlg::OnPrint);
     connect(m_ui->aboutButton, &QPushButton::clicked, this, &CMainDlg::OnAboutButton);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CMainDlg::reject);
-    connect(m_listFiles, &QTreeWidget::itemDoubleClicked, this, &CMainDlg::OnDblclkFileList);
+    // A double click on a message's row opens or closes it; only a file's row opens a file.
+    connect(m_listFiles, &QTreeWidget::itemDoubleClicked, this, [this](const QTreeWidgetItem* item) {
+        if (item->type() == CFileListItem::kFileType) {
+            OnDblclkFileList();
+        }
+    });
     connect(m_listFiles, &QWidget::customContextMenuRequested, this, &CMainDlg::OnRclickFileList);
     // The end of the session, by the session manager or by a signal, takes the clean-up along.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainDlg::ClearOutputFiles);
     Platform::RouteTerminationSignals(this, [this] { EndSession(); });
     CreateShortcuts();
+    UpdateActions();
+
+    // The window cannot shrink below the size it was designed at; it opens at the size it had when
+    // last closed, or at one that shows the list and a readable body.
+    setMinimumSize(size());
+    if (!RestoreWindowLayout(*this, *m_splitter)) {
+        resize(kDefaultWindowWidth, kDefaultWindowHeight);
+        m_splitter->setSizes({ kFileListHeight, kDefaultWindowHeight });
+    }
 }
 
 CMainDlg::~CMainDlg()
@@ -158,6 +179,21 @@ void CMainDlg::CreateShortcuts()
     };
     for (const auto& shortcut : kShortcuts) {
         connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.slot);
+    }
+    // The buttons name their keys, so that they are found without the manual.
+    const struct {
+        QPushButton* button;
+        int tip;
+        QKeySequence keys;
+    } kTips[] = {
+        { m_ui->browseButton, IDS_TIP_BROWSE, QKeySequence(Qt::CTRL | Qt::Key_O) },
+        { m_ui->openButton, IDS_TIP_OPEN, QKeySequence(Qt::Key_Enter) },
+        { m_ui->saveAsButton, IDS_TIP_SAVE_AS, QKeySequence(Qt::CTRL | Qt::Key_S) },
+        { m_ui->saveAllButton, IDS_TIP_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) },
+        { m_ui->printButton, IDS_TIP_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P) },
+    };
+    for (const auto& tip : kTips) {
+        tip.button->setToolTip(LoadResString(tip.tip).arg(tip.keys.toString(QKeySequence::NativeText)));
     }
     // The keyboard's ways to the row menu, where the list has the focus.
     for (const QKeySequence& keys : { QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu) }) {
@@ -188,14 +224,12 @@ void CMainDlg::showEvent(QShowEvent* event)
 
 void CMainDlg::OnInitDialog()
 {
-    // The window cannot shrink below the size it opens with.
-    setMinimumSize(size());
-    m_splitter->setSizes({ kFileListHeight, std::max(0, m_splitter->height() - kFileListHeight) });
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
     setWindowIcon(m_hIcon);
     m_szOutputFolder = Platform::SystemTempFolder();
-    RegisterDatAssociation();
+    // Rewriting the association can wait until the window is on screen.
+    QTimer::singleShot(0, this, [this] { RegisterDatAssociation(); });
     InitFileList();
     if (!m_strFileName.isEmpty()) {
         // Queued, so the window is on screen (with the busy cursor) while a large file converts.
@@ -211,11 +245,13 @@ int CMainDlg::RegisterDatAssociation()
 
 void CMainDlg::InitFileList()
 {
-    m_listFiles->setColumnCount(2);
-    m_listFiles->setHeaderLabels({ LoadResString(IDS_COLUMN_FILENAME), LoadResString(IDS_COLUMN_FILESIZE) });
+    m_listFiles->setColumnCount(3);
+    m_listFiles->setHeaderLabels({ LoadResString(IDS_COLUMN_FILENAME), LoadResString(IDS_COLUMN_FILESIZE),
+        LoadResString(IDS_COLUMN_TYPE) });
     m_listFiles->header()->resizeSection(0, 300);
     m_listFiles->header()->resizeSection(1, 100);
-    // The name column takes the width the size column leaves.
+    m_listFiles->header()->resizeSection(2, 220);
+    // The name column takes the width the size and type columns leave.
     m_listFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_listFiles->setIconSize(QSize(16, 16));
 }
@@ -234,6 +270,8 @@ int CMainDlg::LoadTnefFile()
     m_listFiles->clear();
     m_listFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
     m_richBody->clear();
+    m_openedPaths.clear();
+    ShowCaption(QString());
 
     // Never the shared temporary folder itself: other users could have planted names there.
     const QByteArray folder = Platform::MakePrivateFolder("tarnwick");
@@ -267,6 +305,7 @@ int CMainDlg::LoadTnefFile()
     }
     if (stopped || !outcome.result.Converted()) {
         ClearOutputFilesWhileResponsive();
+        UpdateActions();
     }
     if (m_closeRequested) {
         QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
@@ -287,6 +326,9 @@ int CMainDlg::LoadTnefFile()
         return 0;
     }
     RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
+    const QString subject = m_session->Run() ? TopMessageSubject(*m_session->Run()) : QString();
+    ShowCaption(subject.isEmpty() ? QFileInfo(m_strFileName).fileName() : subject);
+    FitListToRows();
     ShowWriteFailures(this, outcome.failures);
     return 1;
 }
@@ -348,6 +390,32 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
         }
     }
     const std::vector<ListedFile>& files = m_session->Files();
+    const ConversionRun* run = m_session->Run();
+    // The files come in message order. They go under a row per message only when several messages
+    // carry files: one message's files need no heading.
+    const auto groupKey = [](const ListedFile& file) { return std::max(file.message, 0); };
+    const bool grouped = !files.empty()
+        && std::any_of(files.begin(), files.end(),
+            [&](const ListedFile& file) { return groupKey(file) != groupKey(files.front()); });
+    m_listFiles->setRootIsDecorated(grouped);
+    QTreeWidgetItem* group = nullptr;
+    const auto addGroup = [&](int message) {
+        const std::string* subject = run && std::size_t(message) < run->Summaries().size()
+            ? &run->Summaries()[message].subject
+            : nullptr;
+        auto* row = new CFileListItem(CFileListItem::kMessageType);
+        row->setText(
+            0, subject && !subject->empty() ? QString::fromUtf8(*subject) : LoadResString(IDS_NO_SUBJECT));
+        row->setData(0, CFileListItem::kMessageRole, message);
+        row->setFlags(Qt::ItemIsEnabled);
+        QFont bold = m_listFiles->font();
+        bold.setBold(true);
+        row->setFont(0, bold);
+        m_listFiles->addTopLevelItem(row);
+        row->setFirstColumnSpanned(true);
+        row->setExpanded(true);
+        return row;
+    };
     // No sort on a header click until every row is in: later rows would land out of order.
     m_listFiles->header()->setSectionsClickable(false);
     const auto clickable = qScopeGuard([this] { m_listFiles->header()->setSectionsClickable(true); });
@@ -359,19 +427,35 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
             }
         }
         const std::size_t end = std::min(files.size(), done + kRowsPerTurn);
+        // Rows go in by the batch, each batch to its message's row.
         QList<QTreeWidgetItem*> rows;
         rows.reserve(qsizetype(end - done));
+        const auto addRows = [&] {
+            if (group != nullptr) {
+                group->addChildren(rows);
+            } else {
+                m_listFiles->addTopLevelItems(rows);
+            }
+            rows.clear();
+        };
         for (; done < end; ++done) {
             const ListedFile& file = files[done];
+            if (grouped
+                && (group == nullptr
+                    || group->data(0, CFileListItem::kMessageRole).toInt() != groupKey(file))) {
+                addRows();
+                group = addGroup(groupKey(file));
+            }
             auto* row = new CFileListItem;
-            row->setText(0, file.name);
+            row->setText(0, file.sentName);
             row->setText(1, FormatSizeText(file.size));
             row->setData(1, CFileListItem::kSizeRole, QVariant::fromValue<qulonglong>(file.size));
+            row->setText(2, file.typeText);
             row->setIcon(0, FileIcon(file.mimeType));
             row->setData(0, CFileListWidget::kPathRole, file.path);
             rows.append(row);
         }
-        m_listFiles->addTopLevelItems(rows);
+        addRows();
     }
     QTextCursor start(m_richBody->document());
     m_richBody->setTextCursor(start);
@@ -411,6 +495,7 @@ void CMainDlg::ClearOutputFilesWhileResponsive()
     // The session leaves the window before the worker takes it: nothing here can reach it meanwhile.
     std::shared_ptr<LoadSession> session(std::move(m_session));
     RunWhileResponsive(session->Files().size(), [session] { session->TakeCleanUp().Run(); });
+    UpdateActions();
 }
 
 void CMainDlg::RunWhileResponsive(std::size_t files, const std::function<void()>& work)
@@ -467,7 +552,53 @@ CleanUp CMainDlg::TakeCleanUp()
 
 void CMainDlg::UpdateActions()
 {
-    m_ui->printButton->setEnabled(!IsBusy());
+    const bool shown = !IsBusy() && m_session != nullptr;
+    m_ui->printButton->setEnabled(shown);
+    const bool listed = shown && m_listFiles->topLevelItemCount() > 0;
+    m_ui->saveAllButton->setEnabled(listed);
+    const QList<QTreeWidgetItem*> selected = m_listFiles->selectedItems();
+    const bool fileSelected = listed
+        && std::any_of(selected.begin(), selected.end(),
+            [](const QTreeWidgetItem* row) { return row->type() == CFileListItem::kFileType; });
+    m_ui->openButton->setEnabled(fileSelected);
+    m_ui->saveAsButton->setEnabled(fileSelected);
+}
+
+void CMainDlg::FitListToRows()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() < 2 || m_listFiles->topLevelItemCount() == 0) {
+        return;
+    }
+    int rows = m_listFiles->topLevelItemCount();
+    // Only message rows have rows under them; asking a file row whether it is expanded costs a lookup.
+    for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_listFiles->topLevelItem(i);
+        if (row->type() == CFileListItem::kMessageType && row->isExpanded()) {
+            rows += row->childCount();
+        }
+    }
+    const int rowHeight = std::max(1, m_listFiles->sizeHintForRow(0));
+    const int chrome = m_listFiles->header()->sizeHint().height() + 2 * m_listFiles->frameWidth() + 2;
+    const int total = sizes[0] + sizes[1];
+    const int height = FittedListHeight(rows, rowHeight, chrome, kFileListHeight, sizes[0], total);
+    if (height != sizes[0]) {
+        m_splitter->setSizes({ height, total - height });
+    }
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_initialized && !IsBusy()) {
+        // After the layout has given the splitter its new height.
+        QMetaObject::invokeMethod(this, &CMainDlg::FitListToRows, Qt::QueuedConnection);
+    }
+}
+
+void CMainDlg::ShowCaption(const QString& subject)
+{
+    setWindowTitle(subject.isEmpty() ? m_caption : subject + QLatin1String(" - ") + m_caption);
 }
 
 bool CMainDlg::OfferChangedFiles()
@@ -479,11 +610,11 @@ bool CMainDlg::OfferChangedFiles()
     const LoadSession* session = m_session.get();
     RunWhileResponsive(
         session->Files().size(), [session, &changedFiles] { changedFiles = session->ChangedFiles(); });
-    QStringList changed;
+    QList<SaveItem> changed;
     QStringList names;
     for (const ListedFile& file : changedFiles) {
-        changed << file.path;
-        names << file.name;
+        changed.append({ file.path, file.sentName });
+        names << file.sentName;
     }
     if (changed.isEmpty()) {
         return true;
@@ -492,15 +623,16 @@ bool CMainDlg::OfferChangedFiles()
         LoadResString(IDS_CAPTION), LoadResString(IDS_EDITED_FILES).arg(JoinListLines(names)),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save) {
-        const QString folder = FileDialog::getExistingDirectory(this, LoadResString(IDS_EDITED_TITLE));
+        const QString folder
+            = FileDialog::getExistingDirectory(this, LoadResString(IDS_EDITED_TITLE), RecentSaveFolder());
         if (folder.isEmpty() || !SaveFilesInFolder(changed, folder)) {
             return false;
         }
     } else if (answer != QMessageBox::Discard) {
         return false;
     }
-    for (const QString& path : changed) {
-        QFile::remove(path);
+    for (const SaveItem& item : changed) {
+        QFile::remove(item.source);
     }
     return true;
 }
@@ -530,8 +662,11 @@ void CMainDlg::done(int result)
         CancelLoad();
         return;
     }
-    if (!m_ending && !OfferChangedFiles()) {
+    if (!m_ending && (!OfferChangedFiles() || !OfferOpenedFiles())) {
         return;
+    }
+    if (m_initialized) {
+        SaveWindowLayout(*this, *m_splitter);
     }
     if (result == QDialog::Accepted) {
         m_strFileName = m_editFileName->text();
@@ -558,6 +693,12 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
     // as its OK command, clean-up included.
     QWidget* focus = focusWidget();
     if (focus != nullptr && (focus == m_listFiles || m_listFiles->isAncestorOf(focus))) {
+        // On a message's row, Enter opens or closes it, as a double click does.
+        if (QTreeWidgetItem* current = m_listFiles->currentItem();
+            current != nullptr && current->type() == CFileListItem::kMessageType) {
+            current->setExpanded(!current->isExpanded());
+            return;
+        }
         OnOpenFile();
         return;
     }
@@ -583,8 +724,10 @@ void CMainDlg::OnBrowse()
     if (m_run) {
         return;
     }
+    // Every kind of input first; the filters for one kind follow.
     const QString chosen = FileDialog::getOpenFileName(nullptr, RecentFolder(),
-        FileDialogFilter(LoadResString(IDS_OPEN_FILTER)) + QLatin1String(";;")
+        FileDialogFilter(LoadResString(IDS_OPEN_FILTER_ALL)) + QLatin1String(";;")
+            + FileDialogFilter(LoadResString(IDS_OPEN_FILTER)) + QLatin1String(";;")
             + FileDialogFilter(LoadResString(IDS_OPEN_FILTER_MORE)));
     if (chosen.isEmpty()) {
         return;
@@ -634,8 +777,9 @@ void CMainDlg::OnAboutButton()
 
 void CMainDlg::OnPrint()
 {
-    // The body and the subject belong to a load that is still being made or removed.
-    if (IsBusy()) {
+    // The body and the subject belong to a load that is still being made or removed; with nothing
+    // loaded there is nothing to print.
+    if (IsBusy() || !m_session) {
         return;
     }
     CRichEditPrintJob job(this);

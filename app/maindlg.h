@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -18,6 +19,7 @@
 
 class CFileListWidget;
 class QLineEdit;
+class QTreeWidgetItem;
 class QSplitter;
 class QTextDocument;
 class QTextEdit;
@@ -88,6 +90,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -104,17 +107,32 @@ private:
     CleanUp TakeCleanUp();
     // Runs `work` on a worker while the event loop turns, when `files` are many; else right here.
     void RunWhileResponsive(std::size_t files, const std::function<void()>& work);
-    // Print and the save actions are enabled only while no load or clean-up runs.
+    // The action buttons follow the state: Print with a load shown, Save all with files listed, Open
+    // and Save as with a file selected; none while a load or clean-up runs.
     void UpdateActions();
+    // The list grows to show its rows, up to its share of the height; it never shrinks here.
+    void FitListToRows();
+    // "<subject> - <caption>" while a load is shown; the caption alone otherwise.
+    void ShowCaption(const QString& subject);
     void ShowOutcome(ConversionOutcome& outcome);
     QIcon FileIcon(const QString& mimeTypeName);
     // The row acted on by Open: the current row when selected, else the only selected one.
     QString SelectedFilePath() const;
     QStringList SelectedFilePaths() const;
     void ShowFileMenu(const QPoint& at);
-    // Copies the files into the folder, asking before any entry of the same name is replaced, and
-    // ends with a summary. False when cancelled or when a copy failed.
-    bool SaveFilesInFolder(const QStringList& paths, const QString& folder);
+    // A listed file to save: where it lies and the name it is saved under.
+    struct SaveItem {
+        QString source;
+        QString name;
+    };
+    static SaveItem SaveItemOf(const QTreeWidgetItem* row);
+    // Copies the files into the folder under their names, asking once per existing entry (Replace,
+    // Replace all, Keep both, Skip, Cancel), and ends with a summary. False when cancelled or when a
+    // copy failed.
+    bool SaveFilesInFolder(const QList<SaveItem>& items, const QString& folder);
+    // Asks once, when files opened from the list may still be in use elsewhere, whether to remove
+    // them (Remove, Keep files, Cancel). False when the user cancelled.
+    bool OfferOpenedFiles();
 
     std::unique_ptr<Ui::CMainDlg> m_ui;
     QTextEdit* m_richBody;
@@ -125,6 +143,10 @@ private:
     QHash<QString, QIcon> m_iconsByType;
     QByteArray m_szOutputFolder;
     QSplitter* m_splitter;
+    // The window's own caption, which a shown load's subject precedes.
+    QString m_caption;
+    // Files of the shown load opened in other programs from the list.
+    QSet<QString> m_openedPaths;
     Converter m_convert;
     ByteWriter m_byteWriter;
     std::unique_ptr<CLoadWorker> m_run;

@@ -1,13 +1,16 @@
 // Message boxes with a test seam.
 #include "messagebox.h"
 
+#include <QAbstractButton>
+
 QList<QMessageBox::StandardButton> MessageBox::s_nextAnswers;
 QList<MessageBox::Shown> MessageBox::s_shown;
 bool MessageBox::s_failUnanswered = false;
 QList<MessageBox::Shown> MessageBox::s_unanswered;
 
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-    const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+    const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+    const QList<std::pair<QMessageBox::StandardButton, QString>>& buttonTexts)
 {
     if (!s_nextAnswers.isEmpty()) {
         const QMessageBox::StandardButton answer = s_nextAnswers.takeFirst();
@@ -22,6 +25,11 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
     box.setObjectName(QStringLiteral("messageBox"));
     // Texts name files from strangers' messages: a name such as "<img src=...>" stays text.
     box.setTextFormat(Qt::PlainText);
+    for (const auto& [button, buttonText] : buttonTexts) {
+        if (QAbstractButton* shown = box.button(button)) {
+            shown->setText(buttonText);
+        }
+    }
     if (defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(defaultButton);
     }

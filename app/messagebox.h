@@ -1,6 +1,8 @@
 // Message boxes of the application, with a seam that lets tests answer them without a modal loop.
 #pragma once
 
+#include <utility>
+
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -14,9 +16,11 @@ public:
     };
 
     // Shows a modal box with the given icon and buttons and returns the button chosen.
+    // `buttonTexts` names standard buttons whose own text would not say what they do here.
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
         const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+        const QList<std::pair<QMessageBox::StandardButton, QString>>& buttonTexts = {});
 
     // Tests: the next box is not shown but recorded, and answers with `button`. Several calls queue
     // answers for the boxes that follow, in order.

@@ -1,4 +1,5 @@
-// The folder the open dialog starts in: that of the last file loaded, kept between runs.
+// The folders the file dialogs start in, kept between runs: that of the last file loaded, and the
+// last folder a file was saved in.
 #pragma once
 
 #include <QString>
@@ -6,3 +7,7 @@
 // The folder kept by RememberRecentFolder; empty before the first load.
 QString RecentFolder();
 void RememberRecentFolder(const QString& folder);
+
+// The folder of the last save (RememberSaveFolder); empty before the first.
+QString RecentSaveFolder();
+void RememberSaveFolder(const QString& folder);

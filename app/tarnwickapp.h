@@ -17,4 +17,7 @@ public:
     // The first argument after the program's own name that is not a flag. A flag begins with '-',
     // or with '/' when it is a single word such as "/p" that names no existing file.
     static QString FileNameFromCommandLine(const QStringList& arguments);
+    // What the program does before any window: --help and --version print and end it with 0, and
+    // without a display it says so on standard error and ends with 1. -1 to go on and start.
+    static int RunBeforeWindow(int argc, char** argv);
 };

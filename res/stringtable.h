@@ -32,6 +32,26 @@ enum ResStringId : int {
     IDS_SAVE_SELECTED_TITLE = 137,
     IDS_EDITED_TITLE = 138,
     IDS_CANCEL_LOAD = 139,
+    IDS_COLUMN_TYPE = 140,
+    IDS_NO_SUBJECT = 141,
+    IDS_OPEN_FILTER_ALL = 142,
+    IDS_TIP_OPEN = 143,
+    IDS_TIP_SAVE_AS = 144,
+    IDS_TIP_SAVE_ALL = 145,
+    IDS_TIP_PRINT = 146,
+    IDS_TIP_BROWSE = 147,
+    IDS_BUTTON_REPLACE = 148,
+    IDS_BUTTON_REPLACE_ALL = 149,
+    IDS_BUTTON_KEEP_BOTH = 150,
+    IDS_BUTTON_SKIP = 151,
+    IDS_OPENED_FILES = 152,
+    IDS_BUTTON_REMOVE = 153,
+    IDS_BUTTON_KEEP_FILES = 154,
+    IDS_MENU_OPEN = 155,
+    IDS_MENU_SAVE_AS = 156,
+    IDS_MENU_SAVE_ALL = 157,
+    IDS_USAGE = 158,
+    IDS_NO_DISPLAY = 159,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -63,9 +83,40 @@ inline constexpr ResString kStringTable[] = {
         "These files were changed after they were opened from the message:\n\n%1\n\n"
         "Save them before they are removed?" },
     { IDS_OPEN_FILTER_MORE,
-        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages (*.eml)|*.eml||\n" },
+        "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages "
+        "(*.eml)|*.eml||\n" },
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_CANCEL_LOAD, "Cancel" },
+    { IDS_COLUMN_TYPE, "Type" },
+    { IDS_NO_SUBJECT, "(no subject)" },
+    { IDS_OPEN_FILTER_ALL, "Files Tarnwick reads (*.dat *.tnef *.eml *.mbox)|*.dat;*.tnef;*.eml;*.mbox||\n" },
+    { IDS_TIP_OPEN, "Open the selected file with its application (%1)" },
+    { IDS_TIP_SAVE_AS, "Save a copy of the selected file (%1)" },
+    { IDS_TIP_SAVE_ALL, "Save every listed file in a folder (%1)" },
+    { IDS_TIP_PRINT, "Print the message body (%1)" },
+    { IDS_TIP_BROWSE, "Open a winmail.dat, TNEF or e-mail file (%1)" },
+    { IDS_BUTTON_REPLACE, "Replace" },
+    { IDS_BUTTON_REPLACE_ALL, "Replace all" },
+    { IDS_BUTTON_KEEP_BOTH, "Keep both" },
+    { IDS_BUTTON_SKIP, "Skip" },
+    { IDS_OPENED_FILES,
+        "These files were opened from the message in other programs, which may still be using them:\n\n%1\n\n"
+        "Remove them now?" },
+    { IDS_BUTTON_REMOVE, "Remove" },
+    { IDS_BUTTON_KEEP_FILES, "Keep files" },
+    { IDS_MENU_OPEN, "Open" },
+    { IDS_MENU_SAVE_AS, "Save as..." },
+    { IDS_MENU_SAVE_ALL, "Save all..." },
+    { IDS_USAGE,
+        "Usage: tarnwick [FILE]\n\n"
+        "Shows the files, messages and bodies that a winmail.dat (TNEF) file or an e-mail carries.\n\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n\n"
+        "In the window: Ctrl+O open a file, Enter open the selected file, Ctrl+S save it as,\n"
+        "Ctrl+Shift+S save all files, Ctrl+P print the body, F1 about, Escape close.\n" },
+    { IDS_NO_DISPLAY,
+        "tarnwick: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "tarnwick-extract converts files without one.\n" },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

@@ -170,3 +170,20 @@ bool TypeRunsCode(const QString& mimeTypeName)
 }
 
 } // namespace Platform
+
+bool Platform::DisplayAvailable(const QStringList& arguments)
+{
+    if (arguments.contains(QLatin1String("-platform"))) {
+        return true; // the plugin chosen decides, and says so itself
+    }
+    const QString plugin = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (plugin.startsWith(QLatin1String("xcb"))) {
+        return x11;
+    }
+    if (plugin.startsWith(QLatin1String("wayland"))) {
+        return wayland;
+    }
+    return !plugin.isEmpty() || x11 || wayland;
+}

@@ -26,4 +26,8 @@ bool StartDetached(const QStringList& command);
 // scripts, desktop entries, installers and packages.
 bool TypeRunsCode(const QString& mimeTypeName);
 
+// Whether the program can reach a display: one named in the environment (DISPLAY, WAYLAND_DISPLAY),
+// or a platform plugin chosen with QT_QPA_PLATFORM or -platform that needs none (offscreen, vnc).
+bool DisplayAvailable(const QStringList& arguments);
+
 } // namespace Platform

@@ -1,5 +1,5 @@
 // Start-up benchmark: wall time from process start to a shown window, for the program with a typical
-// file against an empty Qt dialog, in alternating runs. Target: the program within 1.5x the dialog.
+// file against an empty Qt dialog, in alternating runs. Target: the program within 1.3x the dialog.
 // Usage: startup_bench EMPTY-DIALOG TARNWICK-START TNEF-FILE [RUNS]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: startup_bench EMPTY-DIALOG TARNWICK-START TNEF-FILE [RUNS]\n");
         return 2;
     }
-    const int runs = argc > 4 ? std::max(1, atoi(argv[4])) : 15;
+    const int runs = argc > 4 ? std::max(1, atoi(argv[4])) : 21;
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -76,6 +76,6 @@ int main(int argc, char** argv)
         *std::min_element(dialog.begin(), dialog.end()));
     std::printf("tarnwick with file:  median %.1f ms, min %.1f ms\n", Median(program),
         *std::min_element(program.begin(), program.end()));
-    std::printf("ratio: %.2f (target: at most 1.50) %s\n", ratio, ratio <= 1.5 ? "PASS" : "FAIL");
-    return ratio <= 1.5 ? 0 : 1;
+    std::printf("ratio: %.2f (target: at most 1.30) %s\n", ratio, ratio <= 1.3 ? "PASS" : "FAIL");
+    return ratio <= 1.3 ? 0 : 1;
 }

@@ -78,6 +78,8 @@ struct FakeFile {
     std::uint32_t size; // the registered size; the file written holds `content`
     QByteArray content;
     ProducedKind kind = ProducedKind::Listed;
+    std::string sentName = {}; // the name the sender gave; empty for none
+    int message = -1; // the run's summary it belongs to, when the run has that many
 };
 
 inline InputResult WriteFakeFiles(const std::vector<FakeFile>& files, ConversionRun& run)
@@ -88,7 +90,14 @@ inline InputResult WriteFakeFiles(const std::vector<FakeFile>& files, Conversion
         if (out.open(QIODevice::WriteOnly)) {
             out.write(file.content);
         }
-        run.Register(path, file.size, file.kind);
+        const bool inMessage = file.message >= 0 && std::size_t(file.message) < run.Summaries().size();
+        if (inMessage) {
+            run.BeginMessage(file.message);
+        }
+        run.Register(path, file.size, file.kind, file.sentName);
+        if (inMessage) {
+            run.EndMessage();
+        }
     }
     return {};
 }

@@ -51,6 +51,15 @@ private slots:
 
         auto* home = about.findChild<CLinkLabel*>("homePageLink");
         auto* email = about.findChild<CLinkLabel*>("emailLink");
+        // A build without addresses shows no link at all; one with them shows both.
+        if (QString(TARNWICK_HOME_PAGE).isEmpty() || QString(TARNWICK_EMAIL).isEmpty()) {
+            QCOMPARE(home->isHidden(), QString(TARNWICK_HOME_PAGE).isEmpty());
+            QCOMPARE(email->isHidden(), QString(TARNWICK_EMAIL).isEmpty());
+            QVERIFY(!about.findChild<QLabel*>("noticeLabel")->text().isEmpty());
+            close->click();
+            QVERIFY(about.isHidden());
+            return;
+        }
         QCOMPARE(home->text(), QUrl(TARNWICK_HOME_PAGE).host());
         QCOMPARE(home->LinkTarget(), QString(TARNWICK_HOME_PAGE));
         QCOMPARE(email->text(), QString(TARNWICK_EMAIL));

@@ -8,6 +8,7 @@
 #include "mimewriter.h"
 #include "printdialog.h"
 #include "producedfile.h"
+#include "sentname.h"
 #include "sizetext.h"
 #include "tarnwickapp.h"
 #include "tnefwriter.h"
@@ -20,12 +21,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
@@ -126,7 +129,7 @@ QString ErrnoText(int error)
 void SelectRow(CMainDlg& dialog, const QString& name)
 {
     QTreeWidget* list = FileList(dialog);
-    const QList<QTreeWidgetItem*> found = list->findItems(name, Qt::MatchExactly, 0);
+    const QList<QTreeWidgetItem*> found = list->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 0);
     QVERIFY(found.size() == 1);
     list->setCurrentItem(found.first());
     found.first()->setSelected(true);
@@ -145,6 +148,26 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// As FakeConverter, in a run whose messages have these subjects (the first is the top message's).
+CMainDlg::Converter FakeMessages(QStringList subjects, std::vector<FakeFile> files)
+{
+    return [subjects = std::move(subjects), files = std::move(files)](ConversionRun& run, const char*) {
+        for (const QString& subject : subjects) {
+            MessageSummary summary;
+            summary.depth = run.Summaries().empty() ? 0 : 1;
+            summary.parent = run.Summaries().empty() ? -1 : 0;
+            summary.subject = subject.toStdString();
+            run.Summaries().push_back(summary);
+        }
+        return WriteFakeFiles(files, run);
+    };
+}
+
+QPushButton* Button(CMainDlg& dialog, const char* name)
+{
+    return dialog.findChild<QPushButton*>(QLatin1String(name));
+}
+
 } // namespace
 
 class MainDlgTest : public QObject {
@@ -156,6 +179,8 @@ private slots:
         MessageBox::takeShown();
         MessageBox::setFailUnanswered(true);
         FileDialog::setFailUnanswered(true);
+        // Each test starts as a first run: no remembered folders or window layout.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "tarnwick", "tarnwick").clear();
     }
     // A box or file dialog no test answered was never shown; the test that raised it fails here.
     void cleanup()
@@ -208,7 +233,9 @@ private slots:
         QVERIFY(m_env.LoadFolders().isEmpty());
         QCOMPARE(FileList(dialog)->headerItem()->text(0), QString("Filename"));
         QCOMPARE(FileList(dialog)->headerItem()->text(1), QString("File size"));
-        QCOMPARE(dialog.minimumSize(), dialog.size());
+        // It opens at a size for the list and a readable body, and shrinks to its designed size.
+        QCOMPARE(dialog.size(), QSize(900, 700));
+        QCOMPARE(dialog.minimumSize(), QSize(580, 470));
     }
 
     void loadsCorpusFileFromStart()
@@ -231,7 +258,7 @@ private slots:
     {
         const auto tnef = [](const char* name) {
             tnef_fixture::Message message;
-            message.Subject("Part");
+            message.Subject(std::string("Part with ") + name);
             message.AddAttachment().Title(name).Data({ 'x' });
             return message.Bytes();
         };
@@ -246,7 +273,10 @@ private slots:
         CMainDlg dialog;
         dialog.m_strFileName = path;
         QVERIFY(ShowAndSettle(dialog));
-        QCOMPARE(Column(dialog, 0), QStringList({ "first.txt", "second.txt" }));
+        // Each part's message with its files, in the order of the e-mail.
+        QCOMPARE(Column(dialog, 0), QStringList({ "Part with second.txt", "Part with first.txt" }));
+        QCOMPARE(FileList(dialog)->topLevelItem(0)->child(0)->text(0), QString("second.txt"));
+        QCOMPARE(FileList(dialog)->topLevelItem(1)->child(0)->text(0), QString("first.txt"));
         QCOMPARE(m_env.LoadFolders().size(), 1);
 
         // An e-mail without any says so.
@@ -486,6 +516,7 @@ private slots:
         dialog.OnBrowse();
         QCOMPARE(FileDialog::lastRequest().filter,
             QString(
+                "Files Tarnwick reads (*.dat *.tnef *.eml *.mbox);;"
                 "Winmail Files(*.dat);;All Files (*);;TNEF files (*.tnef);;All TNEF files (*.dat *.tnef);;"
                 "E-mail messages (*.eml)"));
 
@@ -803,7 +834,9 @@ private slots:
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list->viewport(), &request);
         QTRY_COMPARE(opener.opened.size(), 2);
-        QCOMPARE(menuTexts, QStringList({ "Open", "Save as...", "Save all..." }));
+        // Each item names its key after a tab, where menus show shortcuts.
+        QCOMPARE(
+            menuTexts, QStringList({ "Open\tEnter", "Save as...\tCtrl+S", "Save all...\tCtrl+Shift+S" }));
         QCOMPARE(opener.opened.last(), QUrl::fromLocalFile(expected));
     }
 
@@ -1458,6 +1491,371 @@ private slots:
         }
         dialog.resize(10, 10);
         QCOMPARE(dialog.size(), dialog.minimumSize());
+    }
+
+    // The actions are in sight, name their keys, and are enabled only when they can act.
+    void actionButtonsFollowState()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "a.txt", 1, "a" }, { "b.txt", 1, "b" } }));
+        QVERIFY(ShowAndSettle(dialog));
+        const char* const actions[] = { "openButton", "saveAsButton", "saveAllButton", "printButton" };
+        for (const char* name : actions) {
+            QVERIFY2(Button(dialog, name)->isVisible() && !Button(dialog, name)->isEnabled(), name);
+        }
+        QCOMPARE(Button(dialog, "openButton")->toolTip(),
+            QString("Open the selected file with its application (Enter)"));
+        QVERIFY(Button(dialog, "saveAsButton")->toolTip().endsWith("(Ctrl+S)"));
+        QVERIFY(Button(dialog, "saveAllButton")->toolTip().endsWith("(Ctrl+Shift+S)"));
+        QVERIFY(Button(dialog, "printButton")->toolTip().endsWith("(Ctrl+P)"));
+        QVERIFY(Button(dialog, "browseButton")->toolTip().endsWith("(Ctrl+O)"));
+        // Print with nothing loaded does nothing (no print dialog, no blank page).
+        dialog.OnPrint();
+
+        dialog.m_strFileName = "fake.dat";
+        QCOMPARE(dialog.LoadTnefFile(), 1);
+        QVERIFY(Button(dialog, "printButton")->isEnabled());
+        QVERIFY(Button(dialog, "saveAllButton")->isEnabled());
+        QVERIFY(!Button(dialog, "openButton")->isEnabled());
+        QVERIFY(!Button(dialog, "saveAsButton")->isEnabled());
+        SelectRow(dialog, "a.txt");
+        QVERIFY(Button(dialog, "openButton")->isEnabled());
+        QVERIFY(Button(dialog, "saveAsButton")->isEnabled());
+
+        // The Save as button saves the selected row.
+        const QString target = m_env.Temp() + "/copy of a.txt";
+        FileDialog::setNextFileName(target);
+        Button(dialog, "saveAsButton")->click();
+        QCOMPARE(ReadAll(target), QByteArray("a"));
+
+        // A failed load leaves nothing to act on.
+        dialog.SetConverterForTesting([](ConversionRun&, const char*) {
+            return InputResult { InputStatus::NotTnef, 0, {} };
+        });
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        QCOMPARE(dialog.LoadTnefFile(), 0);
+        for (const char* name : actions) {
+            QVERIFY2(!Button(dialog, name)->isEnabled(), name);
+        }
+    }
+
+    // The list and the save dialogs give the name the sender gave; the private folder keeps the
+    // written name.
+    void namesAsSent_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("spaces") << "TBZ PARIV GmbH.jpg"
+                                << "TBZ PARIV GmbH.jpg";
+        QTest::newRow("cyrillic") << "Отчёт_1 квартал.docx"
+                                  << "Отчёт_1 квартал.docx";
+        QTest::newRow("separators") << "a/b\\c.txt"
+                                    << "a_b_c.txt";
+        QTest::newRow("control and bidi") << "x\tp\u202Egnp.exe"
+                                          << "x_p_gnp.exe";
+        QTest::newRow("dot dot") << ".."
+                                 << "fallback.bin";
+    }
+    void namesAsSent()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, shown);
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeConverter({ { "fallback.bin", 4, "data", ProducedKind::Listed, sent.toStdString() } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ shown }));
+        QVERIFY(QFile::exists(QFile::decodeName(dialog.OutputFolder()) + "fallback.bin"));
+
+        SelectRow(dialog, shown);
+        FileDialog::setNextFileName(QString());
+        dialog.OnSaveFileAs();
+        QCOMPARE(FileDialog::lastRequest().initialPath, shown);
+
+        const QString folder = m_env.Temp() + "/sent";
+        QDir().mkpath(folder);
+        FileDialog::setNextFileName(folder);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveAll();
+        QCOMPARE(ReadAll(folder + "/" + shown), QByteArray("data"));
+        QDir(folder).removeRecursively();
+    }
+
+    // The engine's own naming rule stays for the private folder; the list shows the sent name.
+    void realStreamListsSentNames()
+    {
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("TBZ PARIV GmbH.jpg").Data({ 'j', 'p', 'g' });
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        const QString path = m_env.Temp() + "/sent.tnef";
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "TBZ PARIV GmbH.jpg" }));
+        QVERIFY(QFile::exists(QFile::decodeName(dialog.OutputFolder()) + "TBZ_PARIV_GmbH.jpg"));
+        QCOMPARE(FileList(dialog)->topLevelItem(0)->text(2),
+            QMimeDatabase().mimeTypeForName("image/jpeg").comment());
+    }
+
+    // Files of several messages go under a row per message, top first; names sort naturally within
+    // their message, whichever the order.
+    void groupsFilesUnderMessagesAndSortsNaturally()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeMessages({ "Report", "Kittens" },
+            { { "k.jpg", 1, "k", ProducedKind::Listed, "kitten 10.jpg", 1 },
+                { "b10.txt", 1, "b", ProducedKind::Listed, "Отчёт_10.txt", 0 },
+                { "b1.txt", 1, "b", ProducedKind::Listed, "Отчёт_1.txt", 0 },
+                { "b2.txt", 1, "b", ProducedKind::Listed, "Отчёт_2.txt", 0 },
+                { "k2.jpg", 1, "k", ProducedKind::Listed, "kitten 2.jpg", 1 } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QTreeWidget* list = FileList(dialog);
+        const auto children = [list](int group) {
+            QStringList names;
+            for (int i = 0; i < list->topLevelItem(group)->childCount(); ++i) {
+                names << list->topLevelItem(group)->child(i)->text(0);
+            }
+            return names;
+        };
+        QCOMPARE(Column(dialog, 0), QStringList({ "Report", "Kittens" }));
+        QCOMPARE(children(0), QStringList({ "Отчёт_1.txt", "Отчёт_2.txt", "Отчёт_10.txt" }));
+        QCOMPARE(children(1), QStringList({ "kitten 2.jpg", "kitten 10.jpg" }));
+        QVERIFY(!list->topLevelItem(0)->flags().testFlag(Qt::ItemIsSelectable));
+        QVERIFY(!list->topLevelItem(1)->child(0)->text(2).isEmpty());
+
+        QHeaderView* header = list->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(Column(dialog, 0), QStringList({ "Report", "Kittens" }));
+        QCOMPARE(children(0), QStringList({ "Отчёт_10.txt", "Отчёт_2.txt", "Отчёт_1.txt" }));
+
+        // A double click on a message's row opens no file, not even the selected one.
+        RecordingOpener opener;
+        SelectRow(dialog, "kitten 2.jpg");
+        const QRect messageRow = list->visualItemRect(list->topLevelItem(0));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, messageRow.center());
+        QVERIFY(opener.opened.isEmpty());
+        list->topLevelItem(0)->setExpanded(true);
+
+        // Save all takes every file, not the message rows.
+        const QString folder = m_env.Temp() + "/grouped";
+        QDir().mkpath(folder);
+        FileDialog::setNextFileName(folder);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveAll();
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
+        QDir(folder).removeRecursively();
+    }
+
+    // A name longer than a file name may be keeps its extension and whole characters.
+    void longSentNameFitsAFileName()
+    {
+        const QString name = SafeSentName(QString(200, QChar(0x0416)) + ".docx", "fallback");
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(name.endsWith(".docx"));
+        QCOMPARE(name.left(name.size() - 5), QString(name.size() - 5, QChar(0x0416)));
+    }
+
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("numbers by value") << "part 2.txt"
+                                          << "part 10.txt";
+        QTest::newRow("case ignored") << "apple"
+                                      << "Banana";
+        QTest::newRow("leading zeros") << "a007"
+                                       << "a8";
+        QTest::newRow("prefix first") << "abc"
+                                      << "abc1";
+        QTest::newRow("digits before letters") << "1a"
+                                               << "a";
+    }
+    void naturalOrder()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(NaturalNameLess(first, second));
+        QVERIFY(!NaturalNameLess(second, first));
+    }
+
+    // Saving over existing files asks once per file, with a choice for all and a way to keep both.
+    void saveAllOverExistingFiles()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeMessages({ "Top", "Inner" },
+            { { "a.txt", 1, "A", ProducedKind::Listed, "a.txt", 0 },
+                { "b.txt", 1, "B", ProducedKind::Listed, "b.txt", 0 },
+                { "c.txt", 1, "C", ProducedKind::Listed, "c.txt", 0 },
+                { "d.txt", 1, "D", ProducedKind::Listed, "d.txt", 0 },
+                { "d (2).txt", 1, "D2", ProducedKind::Listed, "d.txt", 1 } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = m_env.Temp() + "/existing";
+        QDir().mkpath(folder);
+        for (const char* name : { "a.txt", "b.txt", "c.txt", "d.txt" }) {
+            WriteFile(folder + "/" + name, "old");
+        }
+        FileDialog::setNextFileName(folder);
+        MessageBox::setNextAnswer(QMessageBox::Save); // a.txt: Keep both
+        MessageBox::setNextAnswer(QMessageBox::No); // b.txt: Skip
+        MessageBox::setNextAnswer(QMessageBox::YesToAll); // c.txt: Replace all (d.txt asks nothing)
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveAll();
+        QCOMPARE(ReadAll(folder + "/a.txt"), QByteArray("old"));
+        QCOMPARE(ReadAll(folder + "/a (2).txt"), QByteArray("A"));
+        QCOMPARE(ReadAll(folder + "/b.txt"), QByteArray("old"));
+        QCOMPARE(ReadAll(folder + "/c.txt"), QByteArray("C"));
+        QCOMPARE(ReadAll(folder + "/d.txt"), QByteArray("D"));
+        // Two files of one name from two messages: both kept, without a question.
+        QCOMPARE(ReadAll(folder + "/d (2).txt"), QByteArray("D2"));
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 4);
+        QVERIFY(shown[0].text.contains("a.txt"));
+        QCOMPARE(shown[3].text, QString("4 of 5 files saved in \"%1\".").arg(folder));
+
+        // Cancel ends the save there.
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        WriteFile(folder + "/b.txt", "old");
+        FileDialog::setNextFileName(folder);
+        MessageBox::setNextAnswer(QMessageBox::Cancel);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.OnSaveAll();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({ "a.txt", "b.txt" }));
+        QCOMPARE(ReadAll(folder + "/b.txt"), QByteArray("old"));
+        MessageBox::takeShown();
+
+        // The next save dialogs start in the folder saved to last.
+        SelectRow(dialog, "c.txt");
+        FileDialog::setNextFileName(QString());
+        dialog.OnSaveFileAs();
+        QCOMPARE(FileDialog::lastRequest().initialPath, folder + "/c.txt");
+        FileDialog::setNextFileName(QString());
+        dialog.OnSaveAll();
+        QCOMPARE(FileDialog::lastRequest().initialPath, folder);
+        QDir(folder).removeRecursively();
+    }
+
+    // Size, place and split come back from the last close; the caption names the message.
+    void restoresLayoutAndShowsSubject()
+    {
+        QSize closedAt;
+        QList<int> split;
+        {
+            CMainDlg dialog;
+            QVERIFY(ShowAndSettle(dialog));
+            QCOMPARE(dialog.size(), QSize(900, 700));
+            dialog.resize(1000, 640);
+            auto* splitter = dialog.findChild<QSplitter*>("splitter");
+            QTRY_COMPARE(dialog.size(), QSize(1000, 640));
+            splitter->setSizes({ 180, splitter->height() - 180 });
+            closedAt = dialog.size();
+            split = splitter->sizes();
+            dialog.reject();
+        }
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(
+            FakeMessages({ "Quarterly report" }, { { "a.txt", 1, "a", ProducedKind::Listed, "a.txt", 0 } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(dialog.size(), closedAt);
+        QCOMPARE(dialog.findChild<QSplitter*>("splitter")->sizes(), split);
+        QCOMPARE(dialog.windowTitle(),
+            QString("Quarterly report - Tarnwick - Read and Extract Files from Winmail.dat"));
+        // A failed load shows the window's own caption again.
+        dialog.SetConverterForTesting([](ConversionRun&, const char*) {
+            return InputResult { InputStatus::NotTnef, 0, {} };
+        });
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialog.LoadTnefFile();
+        QCOMPARE(dialog.windowTitle(), QString("Tarnwick - Read and Extract Files from Winmail.dat"));
+    }
+
+    // The list grows with its rows, up to its share of the height.
+    void listGrowsWithRows()
+    {
+        std::vector<FakeFile> files;
+        for (int i = 0; i < 40; ++i) {
+            files.push_back({ "file" + std::to_string(i) + ".txt", 1, "x" });
+        }
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter(files));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        auto* splitter = dialog.findChild<QSplitter*>("splitter");
+        const int total = splitter->sizes()[0] + splitter->sizes()[1];
+        QVERIFY2(splitter->sizes()[0] > 150, qPrintable(QString::number(splitter->sizes()[0])));
+        QVERIFY(splitter->sizes()[0] <= total * 40 / 100);
+        // A taller window gives the list more of its rows, still within its share.
+        const int before = splitter->sizes()[0];
+        dialog.resize(dialog.width(), dialog.height() + 600);
+        QTRY_VERIFY(splitter->sizes()[0] > before + 100);
+        QVERIFY(splitter->sizes()[0] <= (splitter->sizes()[0] + splitter->sizes()[1]) * 40 / 100);
+    }
+
+    // Closing after a file was opened in another program asks once whether to remove it.
+    void closeAsksAboutOpenedFiles_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("openedKept");
+        QTest::newRow("remove") << int(QMessageBox::Yes) << true << false;
+        QTest::newRow("keep files") << int(QMessageBox::No) << true << true;
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << true;
+    }
+    void closeAsksAboutOpenedFiles()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, openedKept);
+        RecordingOpener opener;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "open.txt", 1, "o" }, { "other.txt", 1, "x" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        SelectRow(dialog, "open.txt");
+        dialog.OnOpenFile();
+        QCOMPARE(opener.opened.size(), 1);
+        MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+        dialog.reject();
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains("open.txt"));
+        QVERIFY(!shown[0].text.contains("other.txt"));
+        QCOMPARE(dialog.isVisible(), !closed);
+        QCOMPARE(QFile::exists(folder + "open.txt"), openedKept);
+        QCOMPARE(QFile::exists(folder + "other.txt"), !closed);
+        if (!closed) {
+            // Asked once per open: the question comes again only for a new close.
+            MessageBox::setNextAnswer(QMessageBox::Yes);
+            dialog.reject();
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(!QFile::exists(folder + "open.txt"));
+        }
+    }
+
+    // The end by a signal asks nothing, opened files or not.
+    void signalEndsWithoutAskingAboutOpenedFiles()
+    {
+        RecordingOpener opener;
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter({ { "open.txt", 1, "o" } }));
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        const QString folder = QFile::decodeName(dialog.OutputFolder());
+        SelectRow(dialog, "open.txt");
+        dialog.OnOpenFile();
+        dialog.EndSession();
+        RestartEventLoops();
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!QFile::exists(folder + "open.txt"));
+        QVERIFY(MessageBox::takeUnanswered().isEmpty());
     }
 
 private:

@@ -41,7 +41,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     status=0
     fail() { echo "FAILED: $*"; status=1; }
     folders() { find "$TMPDIR" -maxdepth 1 -name "tarnwick*" | wc -l; }
-    main_window() { xdotool search --sync --onlyvisible --name "^Tarnwick - " | head -n 1; }
+    main_window() { xdotool search --sync --onlyvisible --name "Tarnwick - Read" | head -n 1; }
     progress_window() {
         xdotool search --onlyvisible --name "" getwindowname %@ 2>/dev/null | grep -qx "Tarnwick"
     }
@@ -53,8 +53,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     sleep 1
     # No window manager runs here: the window is given the keyboard directly.
     xdotool windowfocus --sync "$window"
-    # The file-name box has the focus; two Tabs lead to the list, End and Home select its first row.
-    xdotool key --delay 100 Tab Tab End Home Return
+    # The file-name box has the focus; two Tabs lead to the list, End and Home go to its first row,
+    # the row of the top message (the files of the sample are under two messages), Down to its first file.
+    xdotool key --delay 100 Tab Tab End Home Down Return
     sleep 1
     if [ -s "$OPENED_LOG" ] && grep -q "^file://$TMPDIR/tarnwick" "$OPENED_LOG"; then
         echo "Enter on a row opened: $(cat "$OPENED_LOG")"

@@ -2,6 +2,7 @@
 #include "../apptestsupport.h"
 #include "maindlg.h"
 #include "printdialog.h"
+#include "printinfo.h"
 #include "tnefwriter.h"
 
 #include <cerrno>
@@ -42,7 +43,7 @@ class TestPrintButton : public QObject {
 
 private slots:
     void printsTheLoadedBody();
-    void printsAnEmptyBodyWithoutAFile();
+    void printsNothingWithoutAFile();
     void printsHeaderLinesUnderTheSubjectsName();
 
 private:
@@ -72,18 +73,23 @@ void TestPrintButton::printsTheLoadedBody()
     QCOMPARE(dialog.BodyDocument()->toPlainText().trimmed(), QStringLiteral("Printed body text"));
 }
 
-void TestPrintButton::printsAnEmptyBodyWithoutAFile()
+void TestPrintButton::printsNothingWithoutAFile()
 {
     CMainDlg dialog;
     dialog.SetConverterForTesting([](ConversionRun&, const char*) {
         return InputResult { InputStatus::CannotOpen, ENOENT, {} };
     });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("printButton"))->isEnabled());
+    // Nothing is loaded: Ctrl+P asks no printer and prints no blank page.
     const QString pdf = m_env.Temp() + QLatin1String("/empty.pdf");
     PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
     dialog.OnPrint();
-
-    QVERIFY(QFile::exists(pdf));
-    QCOMPARE(PdfText(pdf), QString());
+    QVERIFY(!QFile::exists(pdf));
+    // The answer is still there, never asked for; taken here so that no later test gets it.
+    CPrintInfo info;
+    QVERIFY(PrintDialog::exec(nullptr, &info));
     QVERIFY(dialog.isEnabled());
 }
 
