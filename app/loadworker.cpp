@@ -138,6 +138,9 @@ void CLoadWorker::Run()
         m_outcome.failures << NameOfPath(failure.path) + QLatin1String(": ")
                 + QString::fromLocal8Bit(failure.reason);
     }
+    for (const std::string& warning : run.Warnings()) {
+        m_outcome.warnings << QString::fromStdString(warning);
+    }
     // A fresh load is in message order (the walk's), each message's files by name.
     std::stable_sort(
         m_outcome.files.begin(), m_outcome.files.end(), [](const ListedFile& a, const ListedFile& b) {

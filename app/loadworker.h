@@ -27,6 +27,7 @@ struct ConversionOutcome {
     std::unique_ptr<QTextDocument>
         body; // the messages one after another, in the thread of the worker's owner
     QStringList failures; // "name: reason" for each file the run could not write
+    QStringList warnings; // what the run left out on purpose (a body over the budget, ...)
 };
 
 class CLoadWorker : public QObject {

@@ -87,6 +87,16 @@ void ShowWriteFailures(QWidget* parent, const QStringList& failures)
             .arg(JoinListLines(failures, kMaxNamed, LoadResString(IDS_WRITE_FAILED_MORE))));
 }
 
+// Says what the load left out on purpose: the rest of a file over the reading budget, bodies over
+// the held-body budget.
+void ShowLeftOut(QWidget* parent, const QStringList& warnings)
+{
+    if (!warnings.isEmpty()) {
+        MessageBox::show(parent, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(IDS_LEFT_OUT).arg(warnings.join(QLatin1Char('\n'))));
+    }
+}
+
 // What the window says when a load gives `status` instead of files.
 int LoadFailureText(InputStatus status)
 {
@@ -288,8 +298,8 @@ int CMainDlg::LoadTnefFile()
     m_session = std::make_unique<LoadSession>(folder);
     m_session->Adopt(std::move(outcome.run), std::move(outcome.files));
     // A damaged stream: what was read before the damage is listed, and this line says where it broke.
-    const std::vector<RunWarning> none;
-    const auto& warnings = converted && m_session->Run() ? m_session->Run()->Warnings() : none;
+    const std::vector<DamagedStream> none;
+    const auto& warnings = converted && m_session->Run() ? m_session->Run()->DamagedStreams() : none;
     m_ui->damageLabel->setText(warnings.empty() ? QString() : QString::fromStdString(warnings.front().text));
     m_ui->damageLabel->setVisible(!warnings.empty());
     if (converted) {
@@ -330,6 +340,7 @@ int CMainDlg::LoadTnefFile()
     ShowCaption(subject.isEmpty() ? QFileInfo(m_strFileName).fileName() : subject);
     FitListToRows();
     ShowWriteFailures(this, outcome.failures);
+    ShowLeftOut(this, outcome.warnings);
     return 1;
 }
 

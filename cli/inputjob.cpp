@@ -166,7 +166,7 @@ InputOutcome ConvertInput(const InputJob& job)
     if (!outcome.run.Failures().empty()) {
         outcome.exitStatus = kExitNotWritten;
         outcome.outcome = "not_all_written";
-    } else if (!outcome.run.Warnings().empty()) {
+    } else if (!outcome.run.DamagedStreams().empty() || !outcome.run.Warnings().empty()) {
         outcome.exitStatus = kExitDamaged;
         outcome.outcome = "converted_in_part";
     }

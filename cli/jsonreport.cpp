@@ -199,10 +199,15 @@ std::string MakeJsonReport(const std::string& input, const InputOutcome& outcome
     report["exit_status"] = outcome.exitStatus;
     report["error"] = TextOrNull(outcome.error);
     json warnings = json::array();
-    for (const RunWarning& warning : run.Warnings()) {
-        warnings.push_back({ { "offset", warning.offset }, { "part", TextOrNull(warning.part) },
-            { "message", warning.message < 0 ? json(nullptr) : json(warning.message) },
-            { "text", warning.text } });
+    for (const DamagedStream& damage : run.DamagedStreams()) {
+        warnings.push_back({ { "offset", damage.offset }, { "part", TextOrNull(damage.part) },
+            { "message", damage.message < 0 ? json(nullptr) : json(damage.message) },
+            { "text", damage.text } });
+    }
+    // What the run left out on purpose (a budget ran out): no place in a stream to name.
+    for (const std::string& warning : run.Warnings()) {
+        warnings.push_back(
+            { { "offset", nullptr }, { "part", nullptr }, { "message", nullptr }, { "text", warning } });
     }
     report["warnings"] = warnings;
     json messages = json::array();

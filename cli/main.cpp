@@ -64,7 +64,8 @@ const char* const kHelp
       "  2  usage error\n"
       "  3  converted, but some produced file could not be written\n"
       "  4  converted in part: a stream is damaged (cut short, or with bytes that are no attribute);\n"
-      "     the byte offset goes to standard error, the files read before it are kept\n"
+      "     the byte offset goes to standard error, the files read before it are kept; or a\n"
+      "     budget of the readers ran out and the rest was left out (a warning says what)\n"
       "With several inputs the status is the worst of them: 1, then 3, then 4, then 0.\n";
 
 struct Options {
@@ -274,8 +275,11 @@ void PrintDiagnostics(const std::string& input, const InputOutcome& outcome)
             std::fprintf(stderr, "tarnwick-extract: %s: %s\n", input.c_str(), outcome.error.c_str());
         }
     }
-    for (const RunWarning& warning : outcome.run.Warnings()) {
-        std::fprintf(stderr, "tarnwick-extract: %s: %s\n", input.c_str(), warning.text.c_str());
+    for (const DamagedStream& damage : outcome.run.DamagedStreams()) {
+        std::fprintf(stderr, "tarnwick-extract: %s: %s\n", input.c_str(), damage.text.c_str());
+    }
+    for (const std::string& warning : outcome.run.Warnings()) {
+        std::fprintf(stderr, "tarnwick-extract: %s: warning: %s\n", input.c_str(), warning.c_str());
     }
     for (const OutputFailure& failure : outcome.run.Failures()) {
         std::fprintf(

@@ -1,5 +1,6 @@
 // Attachments of a message: choosing their data and name, decoding nested streams, writing files.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ constexpr int kObjectIdentifierSize = 16; // an embedded object's data starts wi
 struct Payload {
     BYTE* data = nullptr;
     std::size_t size = 0;
+    variableLength* holder = nullptr; // the record's value whose buffer holds the data
 };
 
 // The first usable of: object data after its identifier, binary object data whole, the data
@@ -34,18 +36,21 @@ bool ChoosePayload(Attachment& attachment, Payload& payload)
     if (IsValuePresent(object) && object->size >= kObjectIdentifierSize) {
         payload.data = object->data + kObjectIdentifierSize;
         payload.size = static_cast<std::size_t>(object->size - kObjectIdentifierSize);
+        payload.holder = object;
         return true;
     }
     variableLength* binary = MAPIFindProperty(&attachment.MAPI, kTagDataBinary);
     if (IsValuePresent(binary) && binary->size >= 1) {
         payload.data = binary->data;
         payload.size = static_cast<std::size_t>(binary->size);
+        payload.holder = binary;
         return true;
     }
     variableLength& fileData = attachment.FileData;
     if (fileData.data != nullptr && fileData.size >= 1) {
         payload.data = fileData.data;
         payload.size = static_cast<std::size_t>(fileData.size);
+        payload.holder = &fileData;
         return true;
     }
     return false;
@@ -96,7 +101,7 @@ bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
         return false;
     }
     const DecodeOptions options { run.Settings().stop,
-        run.Settings().compareReaders ? &run.Comparison() : nullptr };
+        run.Settings().compareReaders ? &run.Comparison() : nullptr, &run.Budget() };
     TnefRecord nested = TnefRecord::DecodeMemory(ByteSpan(payload.data, payload.size), options);
     if (nested.Result() == -1) {
         return false;
@@ -104,6 +109,12 @@ bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
     if (nested.Damage()) {
         run.RecordDamage(nested.Damage()->offset, nested.Damage()->what);
     }
+    // The nested record holds its own copy of everything it needs: the parent's copy of the stream
+    // goes now, so that a message nested many levels deep holds about two copies at a time, not one
+    // per level. Both readers free values with free(); an empty value has no buffer.
+    std::free(payload.holder->data);
+    *payload.holder = { nullptr, 0 };
+    NoteReadBudget(run);
     ProcessTnefMessage(run, nested.Get(), depth + 1);
     return true;
 }

@@ -1,6 +1,7 @@
 // The bookkeeping of one conversion run.
 #include "conversionrun.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -21,6 +22,7 @@ std::string FoldAsciiCase(std::string_view path)
 ConversionRun::ConversionRun(RunSettings settings)
     : m_settings(std::move(settings))
 {
+    m_readBudget.left = m_settings.readBudget;
 }
 
 bool ConversionRun::Register(std::string path, std::uint64_t size, ProducedKind kind, std::string sentName)
@@ -57,7 +59,7 @@ void ConversionRun::RecordFailure(const std::string& path, int error)
 
 void ConversionRun::RecordDamage(std::uint64_t offset, const std::string& what)
 {
-    RunWarning warning { offset, m_part, OpenMessage(), {} };
+    DamagedStream warning { offset, m_part, OpenMessage(), {} };
     if (!m_part.empty()) {
         warning.text = m_part + ": ";
     }
@@ -65,7 +67,7 @@ void ConversionRun::RecordDamage(std::uint64_t offset, const std::string& what)
         ? std::string("the TNEF stream")
         : "the TNEF stream attached to message " + std::to_string(warning.message);
     warning.text += " is damaged at byte " + std::to_string(offset) + ": " + what;
-    m_warnings.push_back(std::move(warning));
+    m_damage.push_back(std::move(warning));
 }
 
 int ConversionRun::NextSuffix(const std::string& key) const
@@ -88,9 +90,21 @@ void ConversionRun::EndMessage()
 
 bool ConversionRun::ReserveBodyBytes(std::size_t size)
 {
-    if (size > kMaxHeldBodyBytes - m_heldBodyBytes) {
+    if (size > m_settings.heldBodyBudget - m_heldBodyBytes) {
         return false;
     }
     m_heldBodyBytes += size;
     return true;
+}
+
+void ConversionRun::ReleaseBodyBytes(std::size_t size)
+{
+    m_heldBodyBytes -= size < m_heldBodyBytes ? size : m_heldBodyBytes;
+}
+
+void ConversionRun::AddWarning(std::string text)
+{
+    if (std::find(m_warnings.begin(), m_warnings.end(), text) == m_warnings.end()) {
+        m_warnings.push_back(std::move(text));
+    }
 }

@@ -14,10 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "readbudget.h"
 #include "summary.h"
 
 // Moves bytes to an open file with the contract of write(2): the count written, or -1 and errno.
 using ByteWriter = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+// Bodies held in memory for one run are limited to this in all: the bodies of a crafted stream
+// (highly compressed RTF in many attached messages) could otherwise fill the memory.
+constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
 
 struct RunSettings {
     std::string outputFolder; // ends with '/'; empty for the current folder
@@ -33,6 +38,9 @@ struct RunSettings {
     // The content type of a produced file's bytes ("image/png"); empty when unknown. Asked once per
     // file when set; may be called on any thread that runs a conversion.
     std::function<std::string(std::string_view bytes)> contentType;
+    // Tests: the run's budgets, made small to show what happens when one runs out.
+    std::uint64_t readBudget = ReadBudget::kBytes;
+    std::size_t heldBodyBudget = kMaxHeldBodyBytes;
 };
 
 enum class ProducedKind : int {
@@ -52,7 +60,7 @@ struct ProducedFile {
 };
 
 // A stream that could be read only in part: where its framing broke, and how.
-struct RunWarning {
+struct DamagedStream {
     std::uint64_t offset = 0; // byte offset in the damaged stream
     std::string part; // the e-mail part that held the stream; empty for none
     int message = -1; // the message the damaged stream is attached to; -1 for the input's own stream
@@ -120,7 +128,7 @@ public:
     void RecordFailure(const std::string& path, int error);
 
     // Damaged streams: the first byte that could not be read as TNEF framing, and what was there.
-    const std::vector<RunWarning>& Warnings() const { return m_warnings; }
+    const std::vector<DamagedStream>& DamagedStreams() const { return m_damage; }
     void RecordDamage(std::uint64_t offset, const std::string& what);
 
     // The number to try first for a name's " (n)" suffix, and the one after a name was taken, so
@@ -140,10 +148,19 @@ public:
     int TakeBodyNumber() { return m_bodyCounter++; }
     void ResetBodyNumbers() { m_bodyCounter = 0; }
 
-    // Bodies held in memory for one run are limited to kMaxHeldBodyBytes in all: the bodies of a
-    // crafted stream (highly compressed RTF in many attached messages) could otherwise fill the
-    // memory. Takes `size` bytes from that budget; false, taking nothing, when they do not fit.
+    // Takes `size` bytes from the held-body budget (RunSettings::heldBodyBudget); false, taking
+    // nothing, when they do not fit.
     bool ReserveBodyBytes(std::size_t size);
+    // Gives back bytes reserved for a body that turned out smaller than declared.
+    void ReleaseBodyBytes(std::size_t size);
+
+    // What the run left out on purpose, for people: a body over the held-body budget, a stream cut
+    // where the reader's budget ran out. Each text once, in the order they happened.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    void AddWarning(std::string text);
+
+    // The readers' bookkeeping budget for this input, nested streams included.
+    ReadBudget& Budget() { return m_readBudget; }
 
 private:
     RunSettings m_settings;
@@ -151,14 +168,14 @@ private:
     std::unordered_set<std::string> m_foldedPaths;
     std::unordered_map<std::string, int> m_nextSuffix;
     std::vector<OutputFailure> m_failures;
-    std::vector<RunWarning> m_warnings;
+    std::vector<DamagedStream> m_damage;
     std::vector<MessageSummary> m_summaries;
     std::vector<int> m_openMessages;
     std::string m_part;
     InputResult m_result;
     ReaderComparison m_comparison;
     std::size_t m_heldBodyBytes = 0;
+    std::vector<std::string> m_warnings;
+    ReadBudget m_readBudget;
     int m_bodyCounter = 0;
 };
-
-constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;

@@ -41,7 +41,8 @@ FilePtr OpenForReading(const char* path)
 
 DecodeOptions OptionsOf(ConversionRun& run)
 {
-    return { run.Settings().stop, run.Settings().compareReaders ? &run.Comparison() : nullptr };
+    return { run.Settings().stop, run.Settings().compareReaders ? &run.Comparison() : nullptr,
+        &run.Budget() };
 }
 
 // Processes one decoded stream's message tree; the run's files grow.
@@ -51,10 +52,19 @@ void ConvertStream(ConversionRun& run, TnefRecord message)
     if (message.Damage()) {
         run.RecordDamage(message.Damage()->offset, message.Damage()->what);
     }
+    NoteReadBudget(run);
     ProcessTnefMessage(run, message.Get());
 }
 
 } // namespace
+
+void NoteReadBudget(ConversionRun& run)
+{
+    if (run.Budget().exhausted) {
+        run.AddWarning("The file holds more properties and attachments than can be read: the rest of it "
+                       "was left out.");
+    }
+}
 
 void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth)
 {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "mapitags.h"
 
@@ -147,7 +146,7 @@ void FreeProperty(MAPIProperty& property)
 }
 
 // Reads the values of one property; false when the list is damaged here.
-bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
+bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property, ReadBudget* budget)
 {
     const std::uint16_t base = type & ~mapi_tags::kMvFlag;
     const bool variable = IsVariableSize(base);
@@ -169,6 +168,9 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
     }
     // Every value takes at least its size field or its fixed size: a larger count cannot be real.
     if (count > cursor.Remaining() / (variable ? 4 : fixedSize)) {
+        return false;
+    }
+    if (budget && !budget->Take(std::uint64_t { count } * ReadBudget::kPerValue)) {
         return false;
     }
     property.data = static_cast<variableLength*>(std::calloc(count, sizeof(variableLength)));
@@ -201,8 +203,11 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property)
 }
 
 // Reads one property; false (with `property` freed) when the list is damaged here.
-bool ReadProperty(Cursor& cursor, MAPIProperty& property)
+bool ReadProperty(Cursor& cursor, MAPIProperty& property, ReadBudget* budget)
 {
+    if (budget && !budget->Take(ReadBudget::kPerProperty)) {
+        return false;
+    }
     std::uint16_t type = 0;
     std::uint16_t id = 0;
     if (!cursor.U16(type) || !cursor.U16(id)) {
@@ -242,7 +247,7 @@ bool ReadProperty(Cursor& cursor, MAPIProperty& property)
             return false;
         }
     }
-    if (!ReadValues(cursor, type, property)) {
+    if (!ReadValues(cursor, type, property, budget)) {
         FreeProperty(property);
         return false;
     }
@@ -278,7 +283,7 @@ variableLength ConvertUnicodeValue(ByteSpan utf16)
     return value;
 }
 
-void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props)
+void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props, ReadBudget* budget)
 {
     Cursor cursor(bytes);
     std::uint32_t declared = 0;
@@ -286,31 +291,30 @@ void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props)
         return;
     }
     // The declared count only bounds the loop; storage grows with what is really there, and every
-    // property takes at least eight bytes.
-    std::vector<MAPIProperty> read;
-    while (read.size() < declared && cursor.Remaining() >= 8) {
+    // property takes at least eight bytes. It grows in place: large blocks are remapped, not copied.
+    std::size_t capacity = 0;
+    while (props.count < declared && cursor.Remaining() >= 8) {
         MAPIProperty property {};
-        if (!ReadProperty(cursor, property)) {
+        if (!ReadProperty(cursor, property, budget)) {
             break;
         }
         if (property.count == 0) {
             FreeProperty(property);
             continue;
         }
-        read.push_back(property);
-    }
-    if (read.empty()) {
-        return;
-    }
-    props.properties = static_cast<MAPIProperty*>(std::calloc(read.size(), sizeof(MAPIProperty)));
-    if (!props.properties) {
-        for (MAPIProperty& property : read) {
-            FreeProperty(property);
+        if (props.count == capacity) {
+            const std::size_t grown = capacity == 0 ? 16 : capacity * 2;
+            auto* larger
+                = static_cast<MAPIProperty*>(std::realloc(props.properties, grown * sizeof(MAPIProperty)));
+            if (!larger) {
+                FreeProperty(property);
+                break;
+            }
+            props.properties = larger;
+            capacity = grown;
         }
-        return;
+        props.properties[props.count++] = property;
     }
-    std::memcpy(props.properties, read.data(), read.size() * sizeof(MAPIProperty));
-    props.count = static_cast<DWORD>(read.size());
 }
 
 void FreeOwnMapiProps(MAPIProps& props)

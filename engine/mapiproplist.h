@@ -4,10 +4,12 @@
 
 #include "bytes.h"
 #include "libytnef.h"
+#include "readbudget.h"
 
 // Decodes the list in `bytes` into `props` (which must be empty). A damaged list keeps the properties
-// before the damage. Everything allocated is freed by FreeOwnMapiProps.
-void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props);
+// before the damage, and one cut where the budget (when given) runs out the properties before that.
+// Everything allocated is freed by FreeOwnMapiProps.
+void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props, ReadBudget* budget = nullptr);
 
 void FreeOwnMapiProps(MAPIProps& props);
 

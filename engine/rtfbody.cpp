@@ -17,16 +17,24 @@ constexpr std::uint64_t kMaxExpansion = 8;
 
 } // namespace
 
-RtfText DecompressRtfBody(variableLength* compressed)
+std::optional<std::size_t> DeclaredRtfSize(const variableLength* compressed)
 {
-    RtfText text;
     if (!IsValuePresent(compressed) || compressed->size < kMinimumSize) {
-        return text;
+        return std::nullopt;
     }
     const ByteSpan header(compressed->data, kHeaderSize);
     const std::uint64_t compressedSize = *ReadU32(header, 0);
     const std::uint64_t rawSize = *ReadU32(header, 4);
     if (*ReadU32(header, 8) != kCompressedMagic || rawSize > compressedSize * kMaxExpansion + kHeaderSize) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(rawSize);
+}
+
+RtfText DecompressRtfBody(variableLength* compressed)
+{
+    RtfText text;
+    if (!DeclaredRtfSize(compressed)) {
         return text;
     }
     int size = 0;

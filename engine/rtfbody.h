@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "libytnef.h"
 
@@ -19,3 +20,7 @@ struct RtfText {
 // text than its compressed bytes can give: libytnef allocates what the header claims, so a few
 // hostile bytes could otherwise ask for gigabytes.
 RtfText DecompressRtfBody(variableLength* compressed);
+
+// The size of the text an LZFu body declares (its header's RAWSIZE), read without decompressing;
+// nothing when DecompressRtfBody would give nothing for it.
+std::optional<std::size_t> DeclaredRtfSize(const variableLength* compressed);

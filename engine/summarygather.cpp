@@ -1,6 +1,8 @@
 // Gathering one message's summary during the walk: its header fields and its best body.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "bytes.h"
@@ -305,19 +307,53 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
             return;
         }
     }
-    const RtfText rtf = DecompressRtfBody(
-        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)));
-    if (rtf.data && rtf.size > 0) {
-        body.form = BodyForm::Rtf;
-        body.text.assign(reinterpret_cast<const char*>(rtf.data.get()), static_cast<std::size_t>(rtf.size));
-    } else if (FindHtmlBody(message, body.text)) {
+    if (TakeRtfBody(message, body)) {
+        return;
+    }
+    if (FindHtmlBody(message, body.text)) {
         body.form = BodyForm::Html;
     } else if (FindTextBody(message, body.text)) {
         body.form = BodyForm::Text;
     }
     if (body.form != BodyForm::None && !m_run.ReserveBodyBytes(body.text.size())) {
+        NoteBodyLeftOut(body.text.size());
         body = MessageBody { BodyForm::None, {}, {} };
     }
+}
+
+bool MessageSummaryScope::TakeRtfBody(const TNEFStruct& message, MessageBody& body)
+{
+    variableLength* compressed
+        = const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed));
+    const std::optional<std::size_t> declared = DeclaredRtfSize(compressed);
+    if (!declared) {
+        return false;
+    }
+    // The budget is asked before decompressing: a few megabytes of LZFu can declare hundreds.
+    if (!m_run.ReserveBodyBytes(*declared)) {
+        NoteBodyLeftOut(*declared);
+        return false;
+    }
+    const RtfText rtf = DecompressRtfBody(compressed);
+    m_run.ReleaseBodyBytes(*declared);
+    const std::size_t size = rtf.data && rtf.size > 0 ? static_cast<std::size_t>(rtf.size) : 0;
+    if (size == 0) {
+        return false;
+    }
+    if (!m_run.ReserveBodyBytes(size)) {
+        NoteBodyLeftOut(size);
+        return false;
+    }
+    body.form = BodyForm::Rtf;
+    body.text.assign(reinterpret_cast<const char*>(rtf.data.get()), size);
+    return true;
+}
+
+void MessageSummaryScope::NoteBodyLeftOut(std::size_t size)
+{
+    m_run.AddWarning("The body of message " + std::to_string(m_index) + " (" + std::to_string(size)
+        + " bytes) is left out: the bodies of this file would take more than "
+        + std::to_string(m_run.Settings().heldBodyBudget) + " bytes.");
 }
 
 void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path)

@@ -21,6 +21,10 @@ public:
     void TakeBody(const TNEFStruct& message);
 
 private:
+    // The RTF body when it fits the run's held-body budget; false to look for another body.
+    bool TakeRtfBody(const TNEFStruct& message, MessageBody& body);
+    void NoteBodyLeftOut(std::size_t size);
+
     ConversionRun& m_run;
     std::size_t m_index;
     std::size_t m_filesAtStart;

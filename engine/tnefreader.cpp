@@ -91,18 +91,19 @@ void TakeSubjectFromList(TNEFStruct& record, const MAPIProps& props)
     Store(record.subject, std::move(copy), static_cast<std::uint32_t>(size));
 }
 
-void StoreList(TNEFStruct& record, MAPIProps& props, ByteSpan bytes)
+void StoreList(TNEFStruct& record, MAPIProps& props, ByteSpan bytes, ReadBudget* budget)
 {
     FreeOwnMapiProps(props);
-    ReadMapiPropertyList(bytes, props);
+    ReadMapiPropertyList(bytes, props, budget);
     TakeSubjectFromList(record, props);
 }
 
 class Reader {
 public:
-    explicit Reader(TNEFStruct& record)
+    Reader(TNEFStruct& record, ReadBudget* budget)
         : m_record(record)
         , m_last(&record.starting_attach)
+        , m_budget(budget)
     {
     }
 
@@ -160,7 +161,7 @@ public:
             StorePriority(m_record, bytes);
             break;
         case kAttMapiProps:
-            StoreList(m_record, m_record.MapiProperties, bytes);
+            StoreList(m_record, m_record.MapiProperties, bytes, m_budget);
             break;
         case kAttAttachRenddata:
             StartAttachment(bytes);
@@ -181,7 +182,7 @@ public:
             StoreDate(attachment.ModifyDate, bytes);
             break;
         case kAttAttachment:
-            StoreList(m_record, attachment.MAPI, bytes);
+            StoreList(m_record, attachment.MAPI, bytes, m_budget);
             break;
         default:
             break; // an attribute the record has no field for
@@ -192,6 +193,9 @@ private:
     // Appends in constant time: a stream may hold many thousands of attachments.
     void StartAttachment(ByteSpan bytes)
     {
+        if (m_budget && !m_budget->Take(ReadBudget::kPerAttachment)) {
+            return;
+        }
         auto* attachment = static_cast<Attachment*>(std::calloc(1, sizeof(Attachment)));
         if (!attachment) {
             return;
@@ -207,6 +211,7 @@ private:
     // The list's last attachment, which takes the attachment attributes (a fresh record's list head
     // before the first attAttachRenddata).
     Attachment* m_last;
+    ReadBudget* m_budget;
 };
 
 void FreeValue(variableLength& value)
@@ -250,17 +255,17 @@ int ReadSignatureAndKey(TnefSource& source)
     return kTnefRead;
 }
 
-int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop)
+int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop, ReadBudget* budget)
 {
     if (const int start = ReadSignatureAndKey(source); start != kTnefRead) {
         return start;
     }
-    Reader reader(record);
+    Reader reader(record, budget);
     AttributeHeader header;
     // Fewer bytes than a header at the end are no attribute: the stream ends cleanly there. A
     // cancelled run stops as at the end.
-    while (!stop.stop_requested() && source.Remaining() >= kAttributeHeaderSize
-        && ReadAttributeHeader(source, header)) {
+    while (!stop.stop_requested() && !(budget && budget->exhausted)
+        && source.Remaining() >= kAttributeHeaderSize && ReadAttributeHeader(source, header)) {
         // Checked before allocating: a length can never claim more than the stream holds.
         if (header.size > source.Remaining() || source.Remaining() - header.size < kChecksumSize) {
             return kTnefTruncated;

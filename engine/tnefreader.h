@@ -10,6 +10,7 @@
 
 #include "bytesource.h"
 #include "libytnef.h"
+#include "readbudget.h"
 
 // libytnef's results that this reader gives too.
 constexpr int kTnefRead = 0;
@@ -18,9 +19,10 @@ constexpr int kTnefTruncated = -3; // YTNEF_ERROR_READING_DATA
 constexpr int kTnefNoKey = -4; // YTNEF_NO_KEY
 
 // Reads the stream into `record`, which TNEFInitialize has prepared. Whatever the result, the record
-// holds what was read before the fault; FreeOwnRecord frees it. A stop request ends the stream as if
-// it ended there.
-int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop = {});
+// holds what was read before the fault; FreeOwnRecord frees it. A stop request, or the budget running
+// out (it is then marked exhausted), ends the stream as if it ended there.
+int ReadTnefStream(
+    TnefSource& source, TNEFStruct& record, const std::stop_token& stop = {}, ReadBudget* budget = nullptr);
 
 void FreeOwnRecord(TNEFStruct& record);
 

@@ -107,7 +107,7 @@ void Decode(TnefSource& source, const DecodeOptions& options, std::unique_ptr<TN
         }
     }
     ownReader = true;
-    result = ReadTnefStream(source, *record, options.stop);
+    result = ReadTnefStream(source, *record, options.stop, options.budget);
 }
 
 } // namespace

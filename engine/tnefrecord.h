@@ -15,12 +15,16 @@
 #include "readerchoice.h"
 
 struct ReaderComparison;
+struct ReadBudget;
 
 // How a stream is decoded: when to stop, and (tests, fuzzing) where to count the differences
-// between the two readers on every stream libytnef reads whole; null for no comparison.
+// between the two readers on every stream libytnef reads whole (null for no comparison), and what the
+// reader may spend.
 struct DecodeOptions {
     std::stop_token stop;
     ReaderComparison* comparison = nullptr;
+    // The input's bookkeeping budget, charged by the engine's reader; null for none.
+    ReadBudget* budget = nullptr;
 };
 
 class TnefRecord {

@@ -52,6 +52,7 @@ enum ResStringId : int {
     IDS_MENU_SAVE_ALL = 157,
     IDS_USAGE = 158,
     IDS_NO_DISPLAY = 159,
+    IDS_LEFT_OUT = 160,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -118,5 +119,6 @@ inline constexpr ResString kStringTable[] = {
     { IDS_NO_DISPLAY,
         "tarnwick: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "tarnwick-extract converts files without one.\n" },
+    { IDS_LEFT_OUT, "Parts of this file were left out:\n\n%1" },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

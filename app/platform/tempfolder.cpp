@@ -3,10 +3,19 @@
 
 #include <QtGlobal>
 
+#include "naming.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace Platform {
+
+namespace {
+
+constexpr qsizetype kUniqueTailBytes = 6; // mkdtemp's XXXXXX
+
+} // namespace
 
 QByteArray SystemTempFolder()
 {
@@ -21,9 +30,16 @@ QByteArray SystemTempFolder()
     return folder;
 }
 
+QByteArray PrivateFolderParent(const char* prefix)
+{
+    const QByteArray folder = SystemTempFolder();
+    const qsizetype privateFolder = folder.size() + qsizetype(std::strlen(prefix)) + kUniqueTailBytes + 1;
+    return privateFolder + kMinNameRoom > qsizetype(kMaxPathBytes) ? QByteArray("/tmp/") : folder;
+}
+
 QByteArray MakePrivateFolder(const char* prefix)
 {
-    QByteArray pattern = SystemTempFolder() + prefix + "XXXXXX";
+    QByteArray pattern = PrivateFolderParent(prefix) + prefix + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         return QByteArray();
     }

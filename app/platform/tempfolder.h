@@ -8,9 +8,17 @@ namespace Platform {
 // The system's temporary folder in local 8-bit encoding, ending with '/'.
 QByteArray SystemTempFolder();
 
-// Makes a fresh folder in the temporary area, named with `prefix` and a unique tail, readable and
-// writable by the user alone. Returns its path ending with '/', or an empty array when none could
-// be made.
+// Names of produced files get at least this many bytes under a private folder: paths are cut at
+// kMaxPathBytes, and a temporary area deep enough to leave less would cut or refuse most names.
+constexpr qsizetype kMinNameRoom = 100;
+
+// Where a private folder named with `prefix` is made: the system's temporary folder, or /tmp when
+// that leaves fewer than kMinNameRoom bytes for names. Ends with '/'.
+QByteArray PrivateFolderParent(const char* prefix);
+
+// Makes a fresh folder in PrivateFolderParent(prefix), named with `prefix` and a unique tail,
+// readable and writable by the user alone. Returns its path ending with '/', or an empty array when
+// none could be made.
 QByteArray MakePrivateFolder(const char* prefix);
 
 // Removes a folder when it is empty; anything else stays.

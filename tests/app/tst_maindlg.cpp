@@ -6,6 +6,7 @@
 #include "maindlg.h"
 #include "messagebox.h"
 #include "mimewriter.h"
+#include "platform/tempfolder.h"
 #include "printdialog.h"
 #include "producedfile.h"
 #include "sentname.h"
@@ -629,6 +630,61 @@ private slots:
         QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
+    void saysWhatTheLoadLeftOut()
+    {
+        CMainDlg dialog;
+        dialog.SetConverterForTesting([](ConversionRun& run, const char*) {
+            WriteFakeFiles({ { "kept.txt", 1, "x" } }, run);
+            run.AddWarning("The body of message 0 (300000000 bytes) is left out.");
+            return InputResult {};
+        });
+        dialog.m_strFileName = "fake.dat";
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(ShowAndSettle(dialog));
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].text,
+            QString(
+                "Parts of this file were left out:\n\nThe body of message 0 (300000000 bytes) is left out."));
+        QCOMPARE(Column(dialog, 0), QStringList({ "kept.txt" }));
+    }
+
+    void makesPrivateFolderWhereNamesHaveRoom()
+    {
+        // Paths are cut at 259 bytes: a temporary area leaving fewer than 100 bytes for names under
+        // the private folder is passed over for /tmp.
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        const QByteArray tail = "tarnwickXXXXXX/"; // the private folder's own part of the path
+        for (const qsizetype room : { 100, 99 }) {
+            const QByteArray area = "/" + QByteArray(259 - room - tail.size() - 2, 'd') + "/";
+            qputenv("TMPDIR", area);
+            QCOMPARE(Platform::PrivateFolderParent("tarnwick"), room >= 100 ? area : QByteArray("/tmp/"));
+        }
+
+        // A load with such a temporary area lists every file under its whole name.
+        QString deep = m_env.Temp();
+        while (deep.size() < 200) {
+            deep += "/" + QString(40, 'd');
+        }
+        QVERIFY(QDir().mkpath(deep));
+        const QString name = QString(60, 'n') + ".txt";
+        tnef_fixture::Message message;
+        message.AddAttachment().Title(name.toStdString()).Data({ 'o', 'k' });
+        message.AddAttachment().Title("second.txt").Data({ 'o', 'k' });
+        const QString path = m_env.Temp() + "/two.dat";
+        const std::vector<std::uint8_t> bytes = message.Bytes();
+        WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        qputenv("TMPDIR", QFile::encodeName(deep));
+        CMainDlg dialog;
+        dialog.m_strFileName = path;
+        QVERIFY(ShowAndSettle(dialog));
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(Column(dialog, 0), QStringList({ name, "second.txt" }));
+        QVERIFY(dialog.OutputFolder().startsWith("/tmp/tarnwick"));
+    }
+
     void refusesSharedTempFolderWhenNoPrivateOne()
     {
         QStringList calls;
@@ -1170,6 +1226,9 @@ private slots:
         QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
         QTRY_COMPARE(menus, QStringList({ "rightMenu" }));
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        // The closed menu hands the activation back in its own time on a busy machine.
+        dialog.activateWindow();
+        QTRY_VERIFY(dialog.isActiveWindow());
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Menu);

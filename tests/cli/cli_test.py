@@ -735,6 +735,40 @@ class WriteFailureTest(TempFolderTest):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(len(result.stdout.splitlines()), 5)
 
+    def deep_folder(self, length):
+        """A new folder whose path, with its final '/', is `length` bytes long."""
+        path = self.tmp()
+        while len(path) + 1 < length:
+            left = length - 1 - len(path)  # a '/' and a name
+            step = min(200, left - 1)
+            if left - 1 - step == 1:
+                step -= 1
+            path = os.path.join(path, "d" * step)
+        os.makedirs(path, exist_ok=True)
+        self.assertEqual(len(path) + 1, length)
+        return path + "/"
+
+    def test_long_output_folder(self):
+        """Paths are cut at 259 bytes: a name that cannot be made within them is a failure named with
+        its reason, never a silent drop, and the run exits 3."""
+        stream = make_stream(self.tmp(), "names", "a.txt", "a.txt", "b.txt")
+        too_long = os.strerror(errno.ENAMETOOLONG)
+        cases = [
+            # Room for four bytes: the first a.txt is cut to them, its second copy has no room left
+            # for " (2)", b.txt is cut too.
+            (255, ["a.txt"], ["b.tx", "a.tx"]),
+            # No room at all.
+            (259, ["a.txt", "a.txt", "b.txt"], []),
+        ]
+        for length, failed, listed in cases:
+            with self.subTest(length=length):
+                out = self.deep_folder(length)
+                result = run("-o", out, stream)
+                names = self.check_run(out, result, failed, too_long)
+                self.assertEqual(names, listed)
+                report = json.loads(run("-o", self.deep_folder(length), "--json", stream).stdout)
+                self.assertEqual([f["reason"] for f in report["failures"]], [too_long] * len(failed))
+
 
 if __name__ == "__main__":
     # CTest runs each class as a test of its own; the samples' tests are skipped without the samples.

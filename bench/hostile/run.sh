@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Hostile-input benchmark: crafted streams, small on disk and costly to a careless reader, each run
+# once through tarnwick-extract --list-only into a fresh folder. Prints the input's size, the peak
+# memory and the time of each, and whether the peak is within 3x the input plus 100 MB and the time
+# within a second per 10 MB of input plus 5 s; exits 1 when one is missed.
+#
+# Usage: bench/hostile/run.sh   (BENCH_DATA=DIR keeps the streams in DIR, default build-bench/hostile)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BENCH_BUILD:-$root/build-bench}
+
+if [ ! -x /usr/bin/time ]; then
+    echo "The benchmark needs /usr/bin/time (Debian package: time)." >&2
+    exit 1
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_GUI=OFF >/dev/null
+fi
+cmake --build "$build" --target tarnwick-extract make-hostile-tnef --parallel 2 >/dev/null
+
+extract="$build/cli/tarnwick-extract"
+generate="$build/bench/hostile/make-hostile-tnef"
+data=${BENCH_DATA:-$build/hostile}
+mkdir -p "$data"
+
+printf '%-10s %9s %10s %10s %8s %7s  %s\n' input "in MB" "peak MB" "limit MB" "time s" status result
+failed=0
+for kind in nest31 props2 libprops emptyatt mv4 task270 names32k; do
+    file="$data/$kind.tnef"
+    if [ ! -f "$file" ] || [ "$generate" -nt "$file" ]; then
+        "$generate" "$kind" "$file"
+    fi
+    out=$(mktemp -d "$data/out.XXXXXX")
+    status=0
+    /usr/bin/time -f '%e %M' -o "$data/time.txt" "$extract" --list-only -o "$out" "$file" \
+        >/dev/null 2>"$data/stderr.txt" || status=$?
+    rm -rf "$out"
+    read -r seconds kb <"$data/time.txt"
+    bytes=$(stat -c %s "$file")
+    verdict=$(awk -v b="$bytes" -v kb="$kb" -v s="$seconds" 'BEGIN {
+        mb = b / 1048576; peak = kb / 1024; limit = 3 * mb + 100; slimit = mb / 10 + 5;
+        ok = (peak <= limit && s <= slimit) ? "ok" : "MISSED";
+        printf "%9.1f %10.1f %10.1f %8.2f", mb, peak, limit, s; print " " ok }')
+    read -r mb peak limit secs result <<<"$verdict"
+    printf '%-10s %9s %10s %10s %8s %7s  %s\n' "$kind" "$mb" "$peak" "$limit" "$secs" "$status" "$result"
+    if [ "$result" != ok ]; then
+        failed=1
+    fi
+done
+exit $failed
