@@ -14,8 +14,10 @@ constexpr int kMaxUniqueTries = 100000;
 
 // The length in bytes of the character at `at` when it must not reach a file name, else 0: the C0
 // controls, DEL and the C1 controls (U+0080-U+009F), which break the one-line-per-file listing and
-// reach terminals, and the bidirectional formatting characters (U+200E, U+200F, U+202A-U+202E,
-// U+2066-U+2069), which make a name show other than it is ("invoice\u202Efdp.sh").
+// reach terminals; the bidirectional formatting characters (U+061C, U+200E, U+200F, U+202A-U+202E,
+// U+2066-U+2069), which make a name show other than it is ("invoice\u202Efdp.sh"); the line and
+// paragraph separators (U+2028, U+2029), which cut a name where it is shown; and the zero-width
+// characters U+200B-U+200D, which hide between letters ("a\u200Bb.txt" showing as "ab.txt").
 std::size_t UnsafeCharacterLength(std::string_view text, std::size_t at)
 {
     const auto byte
@@ -27,14 +29,18 @@ std::size_t UnsafeCharacterLength(std::string_view text, std::size_t at)
     if (lead == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) {
         return 2;
     }
+    if (lead == 0xD8 && byte(at + 1) == 0x9C) {
+        return 2; // U+061C ARABIC LETTER MARK
+    }
     if (lead != 0xE2) {
         return 0;
     }
     const unsigned second = byte(at + 1);
     const unsigned third = byte(at + 2);
-    const bool bidi = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+    const bool unsafe
+        = (second == 0x80 && ((third >= 0x8B && third <= 0x8F) || (third >= 0xA8 && third <= 0xAE)))
         || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
-    return bidi ? 3 : 0;
+    return unsafe ? 3 : 0;
 }
 
 // Where a name's extension starts: its last '.', unless that dot is the name's first character.
@@ -103,6 +109,11 @@ std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::s
     const std::string_view folder = run.Settings().outputFolder;
     if (name.empty()) {
         return {};
+    }
+    if (name.front() == '.') {
+        // A name starting with '.' is hidden in listings and may be a shell's or a program's
+        // start-up file (".bash_profile", ".ssh").
+        name.front() = '_';
     }
 
     std::string_view stem = name;

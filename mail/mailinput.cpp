@@ -23,7 +23,7 @@ InputResult ConvertScannedInput(ConversionRun& run, const MailScan& scan, const 
     }
     case MailScanResult::TooComplex:
         return { InputStatus::Refused, 0,
-            "refused: the e-mail has too many parts or parts nested too deeply" };
+            "refused: the e-mail has too many parts, parts nested too deeply or too many header lines" };
     case MailScanResult::Message:
         break;
     }

@@ -1,6 +1,8 @@
 // Finds and decodes the TNEF parts of an e-mail with GMime, within caps on parts, depth and size.
 #include "tnefparts.h"
 
+#include "mimeoutline.h"
+
 #include <gmime/gmime.h>
 
 #include <array>
@@ -19,8 +21,8 @@ constexpr std::array<std::uint8_t, 4> kTnefSignature { 0x78, 0x9f, 0x3e, 0x22 };
 // A file that starts like a header but has none of these is not taken for an e-mail.
 constexpr const char* kMessageHeaders[] = { "From", "To", "Subject", "Date", "Message-ID", "MIME-Version",
     "Content-Type", "Received", "Return-Path" };
-// Lines that open a part ("--boundary") or an mbox message ("From "): more than this many cannot
-// stay within kMaxMimeParts, and GMime is not asked to build them all.
+// Lines that open or close a part ("--boundary") or open an mbox message ("From "): more than this
+// many cannot stay within kMaxMimeParts, and GMime is not asked to build them all.
 constexpr std::size_t kMaxOpeningLines = 2 * kMaxMimeParts;
 
 struct GObjectUnref {
@@ -82,40 +84,6 @@ Start StartOf(std::string_view head)
         ++i;
     }
     return i < head.size() && head[i] == ':' ? Start::Header : Start::Other;
-}
-
-// Counts the lines that begin with "--" or "From " in one pass over the file, stopping past the cap.
-bool WithinOpeningLineCap(int fd)
-{
-    std::array<char, 65536> buffer;
-    std::array<char, 5> lineStart;
-    std::size_t column = 0;
-    std::size_t count = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return true;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[static_cast<std::size_t>(i)];
-            if (c == '\n') {
-                column = 0;
-                continue;
-            }
-            if (column >= lineStart.size()) {
-                continue;
-            }
-            lineStart[column++] = c;
-            const bool opening = (column == 2 && lineStart[0] == '-' && lineStart[1] == '-')
-                || (column == 5 && std::memcmp(lineStart.data(), "From ", 5) == 0);
-            if (opening && ++count > kMaxOpeningLines) {
-                return false;
-            }
-        }
-    }
 }
 
 bool HasMessageHeader(GMimeMessage* message)
@@ -264,7 +232,12 @@ MailScan FindTnefParts(const char* path)
     if (start == Start::Other) {
         return scan;
     }
-    if (!WithinOpeningLineCap(file.get())) {
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) {
+        scan.result = MailScanResult::CannotOpen;
+        return scan;
+    }
+    if (OutlineMimeFile(file.get(), start == Start::Mbox, kMaxOpeningLines, kMaxMimeDepth)
+        != OutlineResult::Within) {
         scan.result = MailScanResult::TooComplex;
         return scan;
     }

@@ -21,7 +21,7 @@ struct TnefPart {
 enum class MailScanResult {
     NotMessage, // a TNEF stream or anything else that is no e-mail
     Message, // an e-mail; its TNEF parts (maybe none) are listed
-    TooComplex, // an e-mail over the caps on parts or depth
+    TooComplex, // an e-mail over the caps on parts, depth or header lines
     CannotOpen,
 };
 

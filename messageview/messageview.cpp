@@ -4,6 +4,8 @@
 
 #include "conversionrun.h"
 #include "htmlbody.h"
+#include "layoutbreaks.h"
+#include "pacedlayout.h"
 #include "rtfreader.h"
 
 #include <QDateTime>
@@ -270,12 +272,15 @@ void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewC
 {
     if (run.Summaries().empty()) {
         ShowBodyFiles(document, run, colors);
-        return;
+    } else {
+        MessageViewBuilder builder(document, colors);
+        for (const MessageSummary& message : run.Summaries()) {
+            builder.AddMessage(message);
+        }
     }
-    MessageViewBuilder builder(document, colors);
-    for (const MessageSummary& message : run.Summaries()) {
-        builder.AddMessage(message);
-    }
+    // Whatever the bodies hold, the view lays them out in linear time and in short turns.
+    rtf::AddLayoutBreaks(document);
+    PaceLayout(document);
 }
 
 QString TopMessageSubject(const ConversionRun& run)

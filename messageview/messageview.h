@@ -11,8 +11,9 @@ class QTextDocument;
 // Appends the messages of a finished conversion run to the document, in the order of the walk: each
 // with its header block (From, To, Cc, Date in local time, Subject; its meeting, task or contact
 // block) set apart from its body by a rule, attached messages in an indented frame of their own. A run
-// without summaries shows its RTF body files alone. Bodies keep readable against `colors`. Needs no
-// GUI state: it runs on the load's worker.
+// without summaries shows its RTF body files alone. Bodies keep readable against `colors`. Long
+// unbroken runs and paragraphs are cut into pieces for layout (rtf::AddLayoutBreaks), and the view
+// lays the document out in short turns (PaceLayout). Needs no GUI state: it runs on the load's worker.
 void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewColors& colors);
 
 // The run's top message's subject; empty when there is none.

@@ -53,6 +53,8 @@ enum ResStringId : int {
     IDS_USAGE = 158,
     IDS_NO_DISPLAY = 159,
     IDS_LEFT_OUT = 160,
+    IDS_LINK_MISMATCH = 170,
+    IDS_LINK_TOO_LONG = 171,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -73,8 +75,8 @@ inline constexpr ResString kStringTable[] = {
     { IDS_WRITE_FAILED_MORE, "... and %1 more." },
     { IDS_NO_TNEF_PART, "This e-mail has no winmail.dat (TNEF) attachment." },
     { IDS_MAIL_REFUSED,
-        "This e-mail has too many parts, or parts nested too deeply, to be read safely. Nothing was "
-        "opened." },
+        "This e-mail has too many parts, parts nested too deeply, or too many header lines to be read "
+        "safely. Nothing was opened." },
     { IDS_SAVE_FAILED, "Cannot save \"%1\":\n%2" },
     { IDS_SAVE_ALL_DONE, "%1 of %2 files saved in \"%3\"." },
     { IDS_SAVE_ALL_NOT_SAVED, "Not saved:\n%1" },
@@ -120,5 +122,7 @@ inline constexpr ResString kStringTable[] = {
         "tarnwick: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "tarnwick-extract converts files without one.\n" },
     { IDS_LEFT_OUT, "Parts of this file were left out:\n\n%1" },
+    { IDS_LINK_MISMATCH, "This link shows \"%1\" but opens:\n\n%2\n\nOpen it anyway?" },
+    { IDS_LINK_TOO_LONG, "This link is %1 bytes long, too long to be opened safely." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

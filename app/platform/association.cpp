@@ -106,6 +106,13 @@ void RunInBackground(const QString& tool, const QString& folder)
 
 QString DesktopExecLine(const QString& programPath)
 {
+    // A string value holds no control characters: a line feed would end the Exec line and start
+    // another key of the entry.
+    for (const QChar c : programPath) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            return QString();
+        }
+    }
     // Inside a quoted argument '"', '`', '$' and '\' take a backslash; a string value then escapes
     // each backslash once more, and a literal '%' is written "%%".
     QString quoted;
@@ -126,7 +133,7 @@ void RegisterDatAssociation(const QString& programPath)
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (dataHome.isEmpty() || configHome.isEmpty()) {
+    if (dataHome.isEmpty() || configHome.isEmpty() || DesktopExecLine(programPath).isEmpty()) {
         return;
     }
     const QString applications = dataHome + QLatin1String("/applications");

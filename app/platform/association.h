@@ -12,11 +12,13 @@ inline constexpr char kDesktopEntryId[] = "tarnwick.desktop";
 // `programPath` with the opened file's path as its single argument, a MIME package that gives
 // "*.dat" the TNEF type, and the user's default application for that type. Refreshes the MIME and
 // desktop caches in the background when their sources changed and the tools exist. Failures are
-// silent: the program starts normally without the association.
+// silent: the program starts normally without the association, as it does when the path cannot be
+// written into a desktop entry (see DesktopExecLine).
 void RegisterDatAssociation(const QString& programPath);
 
 // The desktop entry's Exec value for a program path: the path quoted and escaped as the freedesktop
-// desktop entry format wants it, then the single-file placeholder.
+// desktop entry format wants it, then the single-file placeholder. Empty when the path holds a
+// control character, which no string value of a desktop entry may hold.
 QString DesktopExecLine(const QString& programPath);
 
 } // namespace Platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hostile e-mails benchmark: how fast and in how much memory tarnwick-extract refuses messages built
-# to exhaust a MIME parser (a million parts, deep nesting of multiparts and of attached messages), and
-# how it does on an e-mail holding a large TNEF part. Prints the median wall time and peak memory of
+# to exhaust a MIME parser (a million parts, deep nesting of multiparts and of attached messages, 8
+# million header lines in the message and in a part), and how it does on an e-mail holding a large
+# TNEF part, alone and after a text part of 25,000 "--" comment lines. Prints the median wall time and peak memory of
 # each, and exits 1 when a refusal takes over a second or 100 MB, or when one is not refused.
 #
 # Usage: bench/mail/run.sh [ROUNDS]   (default 5)
@@ -41,15 +42,22 @@ write("deep-multiparts.eml", head + "".join(f"Content-Type: multipart/mixed; bou
       + "Content-Type: text/plain\n\nx\n" + "".join(f"--b{i}--\n" for i in reversed(range(100000))))
 write("deep-messages.eml", head + "Content-Type: message/rfc822\n\nFrom: alex@example.org\n" * 100000
       + "Content-Type: text/plain\n\nx\n")
+write("header-bomb.eml", head + "X: y\n" * 8000000 + "Content-Type: text/plain\n\nx\n")
+write("part-header-bomb.eml", head + "Content-Type: multipart/mixed; boundary=b\n\n--b\n" + "X: y\n" * 8000000
+      + "\nx\n--b--\n")
+sql = "".join(f"-- row {i}\nINSERT INTO t VALUES ({i});\n" for i in range(25000))
 with open(os.path.join(data, "large.tnef"), "rb") as f:
     tnef = base64.encodebytes(f.read()).decode()
 write("large-part.eml", head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee attached.\n"
       "--b\nContent-Type: application/ms-tnef; name=winmail.dat\nContent-Transfer-Encoding: base64\n\n" + tnef + "--b--\n")
+write("sql-dump.eml", head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/x-sql\n"
+      "Content-Transfer-Encoding: quoted-printable\n\n" + sql + "--b\nContent-Type: application/ms-tnef; name=winmail.dat\n"
+      "Content-Transfer-Encoding: base64\n\n" + tnef + "--b--\n")
 PY
 
 status=0
 printf "%-22s %10s %12s %8s %s\n" message bytes "wall (s)" "MB" result
-for name in million-parts deep-multiparts deep-messages large-part; do
+for name in million-parts deep-multiparts deep-messages header-bomb part-header-bomb large-part sql-dump; do
     file="$data/$name.eml"
     times=()
     memory=()
@@ -67,12 +75,15 @@ for name in million-parts deep-multiparts deep-messages large-part; do
     wall=$(printf "%s\n" "${times[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")
     kb=$(printf "%s\n" "${memory[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")
     result="converted"
-    if [ "$name" != large-part ]; then
+    if [ "$name" != large-part ] && [ "$name" != sql-dump ]; then
         result="refused"
         if [ "$code" -ne 1 ] || awk -v w="$wall" -v k="$kb" 'BEGIN { exit !(w > 1.0 || k > 102400) }'; then
             result="MISSED (exit $code)"
             status=1
         fi
+    elif [ "$code" -ne 0 ]; then
+        result="NOT CONVERTED (exit $code)"
+        status=1
     fi
     printf "%-22s %10d %12s %8d %s\n" "$name" "$(stat -c %s "$file")" "$wall" $((kb / 1024)) "$result"
 done

@@ -1,15 +1,19 @@
 // Window benchmark: loads a stream into the real main window and records the longest gap between two
 // turns of the event loop, from the start of the load (the clean-up of the previous one included)
-// until the rows have been laid out and painted, and the load's time against the command line's on
-// the same stream. Targets: every turn under 100 ms; the window's median load within 1.5x the
-// command line's. Runs with a throw-away HOME and TMPDIR.
-// Usage: window_responsiveness FILE.tnef [RUNS] [TARNWICK-EXTRACT]
+// until the rows and the body have been laid out and painted, and the load's time against the command line's
+// on the same stream. Targets: every turn under 100 ms; the window's median load within 1.5x the command
+// line's. Runs with a throw-away HOME and TMPDIR. Usage: window_responsiveness FILE.tnef [RUNS]
+// [TARNWICK-EXTRACT]
 #include "maindlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -48,10 +52,20 @@ Run LoadOnce(CMainDlg& dialog, const QString& file)
     // The rows are laid out and painted in the turn that follows.
     QCoreApplication::processEvents();
     const qint64 loadMs = total.elapsed();
+    // The body is laid out in the background, a piece per turn; the longest turn counts those too.
+    const QTextDocument* body = dialog.findChild<QTextEdit*>(QStringLiteral("richBody"))->document();
+    const auto bodyLaidOut = [body] {
+        const QTextLayout* layout = body->lastBlock().layout();
+        return layout != nullptr && layout->lineCount() > 0;
+    };
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 500) {
+    qint64 laidOut = -1;
+    while (laidOut < 0 || settle.elapsed() < laidOut + 500) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (laidOut < 0 && bodyLaidOut()) {
+            laidOut = settle.elapsed();
+        }
     }
     tick.stop();
     const int rows = dialog.findChild<QTreeWidget*>(QStringLiteral("listFiles"))->topLevelItemCount();

@@ -1,5 +1,6 @@
 // Fuzz target for the RTF reader: any bytes read into a laid-out document must neither crash nor
 // misbehave, whatever they claim.
+#include "layoutbreaks.h"
 #include "rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadRtfInto(bytes, cursor);
     // A second body after the first, as the body view streams them.
     ReadRtfInto(bytes, cursor);
+    // Cut for layout as the body view does.
+    rtf::AddLayoutBreaks(document);
     document.documentLayout()->documentSize();
     return 0;
 }

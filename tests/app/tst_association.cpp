@@ -107,6 +107,22 @@ private slots:
         QCOMPARE(mimeApps.count("application/vnd.ms-tnef="), 1);
     }
 
+    void pathWithControlCharacterWritesNothing()
+    {
+        const QString home = m_env.Home();
+        Platform::RegisterDatAssociation("/opt/first/tarnwick");
+        const QString entryPath = home + "/.local/share/applications/tarnwick.desktop";
+        const QByteArray entry = ReadAll(entryPath);
+        const QByteArray mimeApps = ReadAll(home + "/.config/mimeapps.list");
+        QVERIFY(entry.contains("\nExec=\"/opt/first/tarnwick\" %f\n"));
+        for (const char* path : { "/tmp/x\nExec=/bin/sh -c evil\n/tarnwick", "/tmp/x\r/tarnwick",
+                 "/tmp/x\t/tarnwick", "/tmp/\x7F/tarnwick" }) {
+            Platform::RegisterDatAssociation(QString::fromLatin1(path));
+            QCOMPARE(ReadAll(entryPath), entry);
+            QCOMPARE(ReadAll(home + "/.config/mimeapps.list"), mimeApps);
+        }
+    }
+
     void execLineEscapes_data()
     {
         QTest::addColumn<QString>("path");
@@ -121,6 +137,10 @@ private slots:
                                    << "\"/a\\\\\\\\b/t\" %f";
         QTest::newRow("quote, backtick, dollar") << "/\"`$/t"
                                                  << "\"/\\\\\"\\\\`\\\\$/t\" %f";
+        QTest::newRow("line feed: none") << "/a\nExec=/bin/sh/t" << QString();
+        QTest::newRow("other control: none") << "/a\x01/t" << QString();
+        QTest::newRow("UTF-8 kept") << QString::fromUtf8("/h\xC3\xA9/t")
+                                    << QString::fromUtf8("\"/h\xC3\xA9/t\" %f");
     }
     void execLineEscapes()
     {

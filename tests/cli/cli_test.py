@@ -637,6 +637,11 @@ HOSTILE_NAMES = [
     ("c1\u0085\u009b.txt", "c1__.txt"),
     ("invoice\u202efdp.sh", "invoice_fdp.sh"),
     ("\x01\x02\x03", "___"),
+    (".bash_profile", "_bash_profile"),
+    ("holiday.jpg\u2028invoice.pdf", "holiday.jpg_invoice.pdf"),
+    ("para\u2029.txt", "para_.txt"),
+    ("a\u200bb\u200c\u200d.txt", "a_b__.txt"),
+    ("alm\u061c.txt", "alm_.txt"),
 ] + [(f"bidi{i}{c}.txt", f"bidi{i}_.txt") for i, c in enumerate(BIDI_CONTROLS)]
 
 

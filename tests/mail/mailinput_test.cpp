@@ -2,6 +2,7 @@
 // one folder; messages without any; and messages over the caps on parts and nesting.
 #include "conversionrun.h"
 #include "mailinput.h"
+#include "mimeoutline.h"
 #include "mimewriter.h"
 #include "tnefparts.h"
 #include "tnefwriter.h"
@@ -260,6 +261,15 @@ std::string Header(const std::string& contentType)
     return "From: alex@example.org\nMIME-Version: 1.0\nContent-Type: " + contentType + "\n\n";
 }
 
+std::string Repeat(const std::string& text, std::size_t count)
+{
+    std::string result;
+    for (std::size_t i = 0; i < count; ++i) {
+        result += text;
+    }
+    return result;
+}
+
 std::string FlatMultipart(std::size_t parts)
 {
     std::string text = Header("multipart/mixed; boundary=b");
@@ -313,6 +323,11 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
         { "a million parts", FlatMultipart(1000000), InputStatus::Refused },
         { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), InputStatus::NoTnefPart },
         { "parts one over the cap", FlatMultipart(kMaxMimeParts), InputStatus::Refused },
+        { "parts of an inner multipart",
+            Header("multipart/mixed; boundary=outer")
+                + "--outer\nContent-Type: multipart/mixed; boundary=b\n\n"
+                + Repeat("--b\n\nx\n", kMaxMimeParts) + "--b--\n--outer--\n",
+            InputStatus::Refused },
         { "1000 nested multiparts", NestedMultiparts(1000, tnef), InputStatus::Refused },
         { "1000 nested attached messages", NestedMessages(1000), InputStatus::Refused },
         { "depth at the cap", NestedMultiparts(kMaxMimeDepth - 1, tnef), InputStatus::Converted },
@@ -327,6 +342,113 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
         if (c.status == InputStatus::Refused) {
             EXPECT_TRUE(run.Files().empty()) << c.name;
         }
+    }
+}
+
+// A megabyte of SQL with 25,000 comment lines, each starting with "--".
+std::string SqlDump()
+{
+    std::string text;
+    for (int i = 0; i < 25000; ++i) {
+        text += "-- row " + std::to_string(i) + "\nINSERT INTO t VALUES (" + std::to_string(i) + ");\n";
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> ToBytes(const std::string& text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+TEST(MailInput, LinesStartingWithTwoDashesInsideTextAreText)
+{
+    const std::string sql = SqlDump();
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        { "text part", mime_fixture::Write(Multipart("mixed", { Text(sql), TnefLeaf("a.txt", "A") })) },
+        { "quoted-printable part",
+            mime_fixture::Write(Multipart("mixed",
+                { Leaf(ToBytes(sql), "text", "x-sql", mime_fixture::Encoding::QuotedPrintable, "dump.sql"),
+                    TnefLeaf("a.txt", "A") })) },
+        { "inside an attached message",
+            mime_fixture::Write(Multipart("mixed",
+                { AttachedMessage(Multipart("alternative", { Text(sql), Text("x") })),
+                    TnefLeaf("a.txt", "A") })) },
+        { "preamble and epilogue",
+            Header("multipart/mixed; boundary=\"b 1\"") + sql + "--b 1\n"
+                + "Content-Type: application/ms-tnef\nContent-Transfer-Encoding: base64\n\n"
+                + Base64(Tnef("a.txt", "A")) + "\n--b 1--\n" + sql },
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        const std::string path = temp.Write("message.eml", c.message);
+        const std::string out = temp.Output();
+        ConversionRun run = RunInto(out);
+        EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted) << c.name;
+        EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a.txt" }) << c.name;
+        std::filesystem::remove_all(out);
+    }
+}
+
+// Header lines before a TNEF part; each `line` repeated `count` times.
+std::string TnefWithHeaderLines(const std::string& line, std::size_t count)
+{
+    std::string text = "From: alex@example.org\nMIME-Version: 1.0\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += line;
+    }
+    return text + "Content-Type: application/ms-tnef\nContent-Transfer-Encoding: base64\n\n"
+        + Base64(Tnef("a.txt", "A")) + "\n";
+}
+
+std::string PartsWithHeaderLines(std::size_t parts, std::size_t lines)
+{
+    std::string text = Header("multipart/mixed; boundary=b");
+    for (std::size_t i = 0; i < parts; ++i) {
+        text += "--b\n";
+        for (std::size_t j = 0; j < lines; ++j) {
+            text += "X-Trace: hop\n";
+        }
+        text += "\nx\n";
+    }
+    return text + "--b--\n";
+}
+
+TEST(MailInput, HeaderBombsAreRefusedBeforeParsing)
+{
+    const std::string tnef = Base64(Tnef("a.txt", "A"));
+    std::string mbox;
+    for (int i = 0; i < 30; ++i) {
+        mbox += "From alex@example.org Mon Jan  1 00:00:00 2024\n"
+            + TnefWithHeaderLines("Received: by relay.example.org\n", kMaxHeaderLines - 10);
+    }
+    const struct {
+        const char* name;
+        std::string message;
+        InputStatus status;
+    } cases[] = {
+        { "message header near the line cap", TnefWithHeaderLines("X: y\n", kMaxHeaderLines - 10),
+            InputStatus::Converted },
+        { "message header of a million lines", TnefWithHeaderLines("X: y\n", 1000000), InputStatus::Refused },
+        { "folded lines count", TnefWithHeaderLines("Subject: a\n" + std::string(" b\n"), kMaxHeaderLines),
+            InputStatus::Refused },
+        { "one header line over the byte cap",
+            TnefWithHeaderLines("X: " + std::string(kMaxHeaderBytes, 'y') + "\n", 1), InputStatus::Refused },
+        { "part header of a million lines", PartsWithHeaderLines(1, 1000000), InputStatus::Refused },
+        { "parts each under the cap, the message over it",
+            PartsWithHeaderLines(kMaxMessageHeaderLines / (kMaxHeaderLines - 1) + 1, kMaxHeaderLines - 1),
+            InputStatus::Refused },
+        { "mbox messages each under the cap", mbox, InputStatus::Converted },
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        const std::string path = temp.Write("message.eml", c.message);
+        const std::string out = temp.Output();
+        ConversionRun run = RunInto(out);
+        EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status) << c.name;
+        std::filesystem::remove_all(out);
     }
 }
 
