@@ -8,6 +8,7 @@
 #include "inputcheck.h"
 #include "messagebox.h"
 #include "messageview.h"
+#include "outlookitems.h"
 #include "platform/association.h"
 #include "platform/filecopy.h"
 #include "platform/tempfolder.h"
@@ -105,6 +106,8 @@ int LoadFailureText(InputStatus status)
         return IDS_NO_TNEF_PART;
     case InputStatus::Refused:
         return IDS_MAIL_REFUSED;
+    case InputStatus::DamagedItem:
+        return IDS_ITEM_DAMAGED;
     default:
         return IDS_NOT_TNEF;
     }
@@ -353,6 +356,7 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
     RunSettings settings;
     settings.outputFolder = m_szOutputFolder.toStdString();
     settings.byteWriter = m_byteWriter;
+    settings.attachedItems = &OutlookItemReader();
     m_run = std::make_unique<CLoadWorker>(
         m_convert,
         [colors](QTextDocument& document, const ConversionRun& run) { ShowMessages(document, run, colors); },

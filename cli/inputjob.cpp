@@ -15,6 +15,7 @@
 #include "convert.h"
 #include "inputcheck.h"
 #include "naming.h"
+#include "outlookitems.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ const char* OutcomeName(InputStatus status)
         return "no_tnef_part";
     case InputStatus::Refused:
         return "refused";
+    case InputStatus::DamagedItem:
+        return "damaged_item";
     default:
         return "converted";
     }
@@ -135,6 +138,7 @@ InputOutcome ConvertInput(const InputJob& job)
     settings.outputFolder = job.folder;
     settings.writeFiles = job.writeFiles;
     settings.writeBodies = job.writeFiles;
+    settings.attachedItems = &OutlookItemReader();
     if (job.contentTypes) {
         settings.contentType = ContentTypeOf;
     }

@@ -129,13 +129,18 @@ void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
          attachment = attachment->next) {
         ++position;
         Payload payload;
-        if (!ChoosePayload(*attachment, payload)) {
-            continue;
-        }
-        if (ProcessNestedStream(run, payload, depth)) {
+        const bool hasPayload = ChoosePayload(*attachment, payload);
+        if (hasPayload && ProcessNestedStream(run, payload, depth)) {
             continue;
         }
         std::string sentName = AttachmentName(*attachment, position, codePage);
+        const AttachedItemReader* items = run.Settings().attachedItems;
+        const AttachedItemUse use = items
+            ? items->Read(run, message, *attachment, ByteSpan(payload.data, payload.size), sentName, depth)
+            : AttachedItemUse::File;
+        if (!hasPayload || use == AttachedItemUse::Message) {
+            continue;
+        }
         const std::string path = MakeOutputPath(run, sentName);
         if (path.empty()) {
             continue;

@@ -23,6 +23,7 @@ using ByteWriter = std::function<ssize_t(int fd, const void* data, std::size_t s
 // Bodies held in memory for one run are limited to this in all: the bodies of a crafted stream
 // (highly compressed RTF in many attached messages) could otherwise fill the memory.
 constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
+class AttachedItemReader; // message.h
 
 struct RunSettings {
     std::string outputFolder; // ends with '/'; empty for the current folder
@@ -41,6 +42,8 @@ struct RunSettings {
     // Tests: the run's budgets, made small to show what happens when one runs out.
     std::uint64_t readBudget = ReadBudget::kBytes;
     std::size_t heldBodyBudget = kMaxHeldBodyBytes;
+    // Reads attached items that are no TNEF streams (Outlook items, OLE pictures); null for none.
+    const AttachedItemReader* attachedItems = nullptr;
 };
 
 enum class ProducedKind : int {
@@ -80,6 +83,7 @@ enum class InputStatus {
     NotTnef, // neither a TNEF stream nor an e-mail
     NoTnefPart, // an e-mail without any TNEF part
     Refused, // over a cap: an e-mail's parts or nesting, or the bytes of an input that is no regular file
+    DamagedItem, // an Outlook item so damaged that nothing of it could be read
 };
 
 struct InputResult {

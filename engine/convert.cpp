@@ -147,3 +147,9 @@ void ConvertTnefBytes(ConversionRun& run, ByteSpan bytes)
     }
     ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
 }
+
+void ConvertMessageRecord(ConversionRun& run, TNEFStruct& message)
+{
+    run.ResetBodyNumbers();
+    ProcessTnefMessage(run, message);
+}

@@ -21,6 +21,7 @@ inline constexpr std::uint16_t kMvFlag = 0x1000;
 
 // Ordinary property ids, named as MS-OXPROPS names them.
 inline constexpr std::uint16_t kPidTagImportance = 0x0017;
+inline constexpr std::uint16_t kPidTagMessageClass = 0x001A;
 inline constexpr std::uint16_t kPidTagSubject = 0x0037;
 inline constexpr std::uint16_t kPidTagSubjectIpm = 0x0038;
 inline constexpr std::uint16_t kPidTagClientSubmitTime = 0x0039;
@@ -33,6 +34,7 @@ inline constexpr std::uint16_t kPidTagSenderName = 0x0C1A;
 inline constexpr std::uint16_t kPidTagSenderSearchKey = 0x0C1D;
 inline constexpr std::uint16_t kPidTagSenderAddressType = 0x0C1E;
 inline constexpr std::uint16_t kPidTagSenderEmailAddress = 0x0C1F;
+inline constexpr std::uint16_t kPidTagRecipientType = 0x0C15;
 inline constexpr std::uint16_t kPidTagDisplayCc = 0x0E03;
 inline constexpr std::uint16_t kPidTagDisplayTo = 0x0E04;
 inline constexpr std::uint16_t kPidTagMessageDeliveryTime = 0x0E06;
@@ -52,6 +54,7 @@ inline constexpr std::uint16_t kPidTagAttachMimeTag = 0x370E;
 inline constexpr std::uint16_t kPidTagAttachContentId = 0x3712;
 inline constexpr std::uint16_t kPidTagSmtpAddress = 0x39FE;
 inline constexpr std::uint16_t kPidTagInternetCodepage = 0x3FDE;
+inline constexpr std::uint16_t kPidTagMessageCodepage = 0x3FFD;
 inline constexpr std::uint16_t kPidTagSenderSmtpAddress = 0x5D01;
 inline constexpr std::uint16_t kPidTagSentRepresentingSmtpAddress = 0x5D02;
 

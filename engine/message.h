@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "bytes.h"
 #include "conversionrun.h"
 #include "libytnef.h"
 
@@ -20,3 +21,22 @@ void NoteReadBudget(ConversionRun& run);
 
 // Writes or decodes every attachment of the message (defined in attachments.cpp).
 void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth);
+
+// What a reader of attached items other than TNEF streams (Outlook items, OLE objects) did with an
+// attachment: nothing of its own (the payload is written as a file), walked the message the
+// attachment holds (nothing more to write), or walked it and the payload is still written.
+enum class AttachedItemUse { File, Message, MessageAndFile };
+
+// Asked, when the run's settings name one, for every attachment that is not a nested TNEF stream,
+// with its payload (empty when it has none) and the name its file gets; walks what it finds at
+// depth + 1.
+class AttachedItemReader {
+public:
+    virtual ~AttachedItemReader() = default;
+    virtual AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment,
+        ByteSpan payload, std::string_view fileName, int depth) const = 0;
+};
+
+// Walks a message that another reader decoded, as ConvertTnefBytes walks a stream, adding to the
+// run's files.
+void ConvertMessageRecord(ConversionRun& run, TNEFStruct& message);

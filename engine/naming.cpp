@@ -112,8 +112,13 @@ std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::s
     }
     if (name.front() == '.') {
         // A name starting with '.' is hidden in listings and may be a shell's or a program's
-        // start-up file (".bash_profile", ".ssh").
-        name.front() = '_';
+        // start-up file (".bash_profile", ".ssh"). A name that is only its tail (".vcf" for a contact
+        // without a name) keeps its extension.
+        if (namePart.empty()) {
+            name.insert(name.begin(), '_');
+        } else {
+            name.front() = '_';
+        }
     }
 
     std::string_view stem = name;

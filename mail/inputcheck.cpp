@@ -4,6 +4,7 @@
 
 #include "convert.h"
 #include "mailinput.h"
+#include "outlookitems.h"
 #include "tnefparts.h"
 
 #include <array>
@@ -75,7 +76,11 @@ InputResult ConvertCheckedInput(ConversionRun& run, const char* path)
     case SourceKind::NotPlainFile:
         return NotTnef();
     case SourceKind::NoSignature: {
-        // An e-mail has its TNEF parts converted; anything else holds no TNEF stream.
+        // An Outlook item is told by its content; an e-mail has its TNEF parts converted; anything
+        // else holds no TNEF stream.
+        if (std::optional<InputResult> item = ConvertIfOutlookItem(run, path)) {
+            return *item;
+        }
         const MailScan scan = FindTnefParts(path);
         if (scan.result == MailScanResult::NotMessage) {
             return NotTnef();

@@ -5,10 +5,15 @@
 #include <system_error>
 
 #include "convert.h"
+#include "outlookitems.h"
 #include "tnefparts.h"
 
 InputResult ConvertTnefOrMailFile(ConversionRun& run, const char* path)
 {
+    // An Outlook item is told by its content, before the e-mail scan reads the whole file.
+    if (std::optional<InputResult> item = ConvertIfOutlookItem(run, path)) {
+        return *item;
+    }
     return ConvertScannedInput(run, FindTnefParts(path), path);
 }
 
@@ -32,7 +37,12 @@ InputResult ConvertScannedInput(ConversionRun& run, const MailScan& scan, const 
     }
     for (const TnefPart& part : scan.parts) {
         run.SetPart(part.origin);
-        ConvertTnefBytes(run, ByteSpan(part.bytes.data(), part.bytes.size()));
+        const ByteSpan bytes(part.bytes.data(), part.bytes.size());
+        if (part.outlookItem) {
+            ConvertOutlookItemBytes(run, bytes);
+        } else {
+            ConvertTnefBytes(run, bytes);
+        }
     }
     run.SetPart({});
     return {};

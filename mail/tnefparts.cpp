@@ -108,6 +108,27 @@ bool IsTnefPart(GMimePart* part)
     return name != nullptr && g_ascii_strcasecmp(name, "winmail.dat") == 0;
 }
 
+// A part that may hold an Outlook item; its content tells (DecodedOutlookItem).
+bool MayBeOutlookItem(GMimePart* part)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+    if (type != nullptr
+        && (g_mime_content_type_is_type(type, "application", "vnd.ms-outlook")
+            || g_mime_content_type_is_type(type, "application", "octet-stream"))) {
+        return true;
+    }
+    const char* name = g_mime_part_get_filename(part);
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    return length >= 4 && g_ascii_strcasecmp(name + length - 4, ".msg") == 0;
+}
+
+// The compound-file signature (MS-CFB 2.2) that every Outlook item starts with.
+bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes)
+{
+    static constexpr std::uint8_t kSignature[] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+    return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
 // Decodes the part's content (base64, quoted-printable, uuencode or as is). No decoder makes more
 // bytes than it reads; a result that would is refused rather than trusted.
 bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
@@ -182,13 +203,15 @@ bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk
         GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
         return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
     }
-    if (GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object))) {
+    const bool tnef = GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object));
+    if (tnef || (GMIME_IS_PART(object) && MayBeOutlookItem(GMIME_PART(object)))) {
         TnefPart part;
+        part.outlookItem = !tnef;
         part.origin = walk.prefix + "section " + (origin.empty() ? std::string("1") : origin);
         const char* name = g_mime_part_get_filename(GMIME_PART(object));
         part.fileName = name != nullptr ? name : "";
         // A part that cannot be decoded within its bound is passed over like a damaged stream.
-        if (DecodeContent(GMIME_PART(object), part.bytes)) {
+        if (DecodeContent(GMIME_PART(object), part.bytes) && (tnef || StartsAsCompoundFile(part.bytes))) {
             walk.found->push_back(std::move(part));
         }
     }

@@ -16,6 +16,7 @@ struct TnefPart {
     std::string origin; // where the part sat: its number in the message tree, e.g. "2.1"
     std::string fileName; // the part's file name, empty when it has none
     std::vector<std::uint8_t> bytes; // the decoded stream
+    bool outlookItem = false; // an Outlook item (.msg) rather than a TNEF stream
 };
 
 enum class MailScanResult {
@@ -32,5 +33,7 @@ struct MailScan {
 };
 
 // Whether the file at `path` is an e-mail and, if so, its TNEF parts: those typed application/ms-tnef
-// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too.
+// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too; and its Outlook
+// items: parts typed application/vnd.ms-outlook or application/octet-stream, or named *.msg, whose
+// content is a compound file.
 MailScan FindTnefParts(const char* path);

@@ -55,6 +55,7 @@ enum ResStringId : int {
     IDS_LEFT_OUT = 160,
     IDS_LINK_MISMATCH = 170,
     IDS_LINK_TOO_LONG = 171,
+    IDS_ITEM_DAMAGED = 180,
     IDS_PRINT_FAILED = 61702,
 };
 
@@ -87,13 +88,14 @@ inline constexpr ResString kStringTable[] = {
         "Save them before they are removed?" },
     { IDS_OPEN_FILTER_MORE,
         "TNEF files (*.tnef)|*.tnef|All TNEF files (*.dat *.tnef)|*.dat;*.tnef|E-mail messages "
-        "(*.eml)|*.eml||\n" },
+        "(*.eml)|*.eml|Outlook items (*.msg)|*.msg||\n" },
     { IDS_SAVE_SELECTED_TITLE, "Save the selected files in" },
     { IDS_EDITED_TITLE, "Save the changed files in" },
     { IDS_CANCEL_LOAD, "Cancel" },
     { IDS_COLUMN_TYPE, "Type" },
     { IDS_NO_SUBJECT, "(no subject)" },
-    { IDS_OPEN_FILTER_ALL, "Files Tarnwick reads (*.dat *.tnef *.eml *.mbox)|*.dat;*.tnef;*.eml;*.mbox||\n" },
+    { IDS_OPEN_FILTER_ALL,
+        "Files Tarnwick reads (*.dat *.tnef *.eml *.mbox *.msg)|*.dat;*.tnef;*.eml;*.mbox;*.msg||\n" },
     { IDS_TIP_OPEN, "Open the selected file with its application (%1)" },
     { IDS_TIP_SAVE_AS, "Save a copy of the selected file (%1)" },
     { IDS_TIP_SAVE_ALL, "Save every listed file in a folder (%1)" },
@@ -124,5 +126,6 @@ inline constexpr ResString kStringTable[] = {
     { IDS_LEFT_OUT, "Parts of this file were left out:\n\n%1" },
     { IDS_LINK_MISMATCH, "This link shows \"%1\" but opens:\n\n%2\n\nOpen it anyway?" },
     { IDS_LINK_TOO_LONG, "This link is %1 bytes long, too long to be opened safely." },
+    { IDS_ITEM_DAMAGED, "The Outlook item is damaged: nothing of it could be read." },
     { IDS_PRINT_FAILED, "Could not start print job." },
 };

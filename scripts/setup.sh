@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git python3 time
-    libytnef0-dev libgmime-3.0-dev
+    libytnef0-dev libgmime-3.0-dev libgsf-1-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev
     libical-dev

@@ -29,18 +29,18 @@ bool WriteIfChanged(const QString& path, const QByteArray& content)
     return file.commit();
 }
 
-// E-mails (message/rfc822) are listed as openable, for their TNEF parts, but never made the default.
+// E-mails (message/rfc822) and Outlook items are listed as openable, but never made the default.
 QByteArray DesktopEntry(const QString& programPath)
 {
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Name=Tarnwick\n"
                                   "GenericName=Winmail.dat Reader\n"
-                                  "Comment=Read and extract files from winmail.dat\n"
+                                  "Comment=Read and extract files from winmail.dat and Outlook items\n"
                                   "Exec=%1\n"
                                   "Icon=tarnwick\n"
                                   "Terminal=false\n"
-                                  "MimeType=%2;message/rfc822;\n"
+                                  "MimeType=%2;application/vnd.ms-outlook;message/rfc822;\n"
                                   "Categories=Office;Viewer;\n")
                        .arg(DesktopExecLine(programPath), QLatin1String(kTnefMimeType));
     return text.toUtf8();

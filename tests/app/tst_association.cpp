@@ -49,7 +49,8 @@ private slots:
         const QString entry = QString::fromUtf8(ReadAll(entryPath));
         QVERIFY2(
             entry.contains("\nExec=\"" + home + "/my tools/tar\\\\\"n\\\\$wick\" %f\n"), qPrintable(entry));
-        QVERIFY(entry.contains("\nMimeType=application/vnd.ms-tnef;message/rfc822;\n"));
+        QVERIFY(entry.contains(
+            "\nMimeType=application/vnd.ms-tnef;application/vnd.ms-outlook;message/rfc822;\n"));
 
         const QByteArray mimeApps = ReadAll(home + "/.config/mimeapps.list");
         QCOMPARE(mimeApps,

@@ -517,9 +517,9 @@ private slots:
         dialog.OnBrowse();
         QCOMPARE(FileDialog::lastRequest().filter,
             QString(
-                "Files Tarnwick reads (*.dat *.tnef *.eml *.mbox);;"
+                "Files Tarnwick reads (*.dat *.tnef *.eml *.mbox *.msg);;"
                 "Winmail Files(*.dat);;All Files (*);;TNEF files (*.tnef);;All TNEF files (*.dat *.tnef);;"
-                "E-mail messages (*.eml)"));
+                "E-mail messages (*.eml);;Outlook items (*.msg)"));
 
         const QString folder = m_env.Temp() + "/mail folder";
         QVERIFY(QDir().mkpath(folder));

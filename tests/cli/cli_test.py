@@ -55,6 +55,29 @@ def manifest():
         return json.load(f)["files"]
 
 
+# Files made beyond those the manifest lists: the pictures of OLE objects, as files that viewers open,
+# each made just before the attachment that holds the object.
+PICTURES = {
+    "tnef/MAPI_OBJECT.tnef": [
+        {
+            "name": "attachment1.wmf",
+            "kind": "listed",
+            "size": 3800,
+            "sha256": "9f28530c87527633be1a7e4b0e64830cdfec6f838c6b23e6fd2ffe271d52a87e",
+            "before": "attachment1",
+        }
+    ],
+}
+
+
+def expected_files(sample, facts):
+    """The manifest's files of a sample in the order they are made, with the pictures added."""
+    files = list(facts["expected"])
+    for picture in PICTURES.get(sample, []):
+        files.insert(next(i for i, e in enumerate(files) if e["name"] == picture["before"]), picture)
+    return files
+
+
 class TempFolderTest(unittest.TestCase):
     def tmp(self):
         path = tempfile.mkdtemp(prefix="tw")
@@ -79,7 +102,7 @@ class CorpusTest(TempFolderTest):
                     self.assertEqual(result.returncode, 1)
                     continue
                 self.assertEqual(result.returncode, converted_status(sample), result.stderr)
-                expected = list(reversed(facts["expected"]))
+                expected = list(reversed(expected_files(sample, facts)))
                 self.assertEqual(
                     [(k, int(s), p) for k, s, p in listed],
                     [("body" if e["kind"] == "body" else "file", e["size"], out + e["name"]) for e in expected],
@@ -98,7 +121,7 @@ class CorpusTest(TempFolderTest):
             with self.subTest(sample=sample):
                 out, result, listed = self.extract(sample, "--list-only")
                 self.assertEqual(result.returncode, converted_status(sample))
-                expected = list(reversed(facts["expected"]))
+                expected = list(reversed(expected_files(sample, facts)))
                 self.assertEqual([p for _, _, p in listed], [out + e["name"] for e in expected])
                 self.assertEqual(os.listdir(out), [])
 

@@ -363,7 +363,7 @@ TEST(VCard, FileNames)
     };
     const Case cases[] = {
         { "nothing to name it", [](Message&) {}, "unknown.vcf", {} },
-        { "subject of only its zero", [](Message& m) { m.Subject(""); }, ".vcf", {} },
+        { "subject of only its zero", [](Message& m) { m.Subject(""); }, "_.vcf", {} },
         { "display name with spaces", [](Message& m) { m.Props().String8(0x3001, "Jane Q Public"); },
             "Jane_Q_Public.vcf", { "FN:Jane Q Public" } },
         { "company name", [](Message& m) { m.Props().String8(0x3A16, "Acme Ltd"); }, "Acme_Ltd.vcf",
@@ -374,7 +374,7 @@ TEST(VCard, FileNames)
         { "subject", [](Message& m) { m.Subject("Team list"); }, "Team_list.vcf", {} },
         { "empty display name before company and subject",
             [](Message& m) { m.Subject("S").Props().String8(0x3A16, "Acme").String8Raw(0x3001, kEmpty); },
-            ".vcf", { "FN:", "ORG:Acme" } },
+            "_.vcf", { "FN:", "ORG:Acme" } },
         { "path characters", [](Message& m) { m.Props().String8(0x3001, "Sales/East\\West:1"); },
             "Sales_East_West_1.vcf", { "FN:Sales/East\\West:1" } },
         { "Windows-1252 name made UTF-8 in the name and the card",

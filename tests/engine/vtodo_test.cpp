@@ -206,8 +206,8 @@ TEST(VTodo, FileNames)
         { "Weekly report  ", "Weekly_report.vcs" },
         { "Q3/Q4 plan", "Q3_Q4_plan.vcs" },
         { "a\\b:c", "a_b_c.vcs" },
-        { "", ".vcs" },
-        { "   ", ".vcs" },
+        { "", "_.vcs" },
+        { "   ", "_.vcs" },
         { " lead", "_lead.vcs" },
         { "Pr\xFC"
           "fen",
@@ -219,7 +219,7 @@ TEST(VTodo, FileNames)
             << c.topic;
     }
     EXPECT_EQ(ConvertTodo(Task([](Message& m) { m.Props().String8Raw(0x0070, kEmpty); }, nullptr)).fileName,
-        ".vcs");
+        "_.vcs");
 }
 
 TEST(VTodo, LongTopicIsShortenedToFitThePath)

@@ -1,0 +1,36 @@
+// Feeds arbitrary bytes to the .msg reader: the record alone, a whole listing run over it (attached
+// items and OLE pictures included), and the picture readers on the same bytes.
+#include <cstdint>
+#include <cstdlib>
+
+#include "conversionrun.h"
+#include "message.h"
+#include "msgrecord.h"
+#include "olepicture.h"
+#include "outlookitems.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const ByteSpan bytes(data, size);
+    {
+        MsgRecord record = MsgRecord::DecodeMemory(bytes);
+        if (record.Result() == MsgResult::NotOutlookItem && record.Get().starting_attach.next) {
+            std::abort(); // no item, yet attachments
+        }
+    }
+    // Only listed, never written: the run must still walk everything that was read.
+    RunSettings settings;
+    settings.outputFolder = "/nonexistent/";
+    settings.writeFiles = false;
+    settings.attachedItems = &OutlookItemReader();
+    ConversionRun run(std::move(settings));
+    ConvertOutlookItemBytes(run, bytes);
+    for (const MessageSummary& summary : run.Summaries()) {
+        if (summary.depth > kMaxNestingDepth) {
+            std::abort();
+        }
+    }
+    FindOlePicture(bytes);
+    BitmapFileFromDib(bytes);
+    return 0;
+}

@@ -1,0 +1,257 @@
+// Opening and reading compound files with libgsf, every size checked against the file first.
+#include "compoundfile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include "directorycheck.h"
+
+namespace {
+
+constexpr unsigned char kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+constexpr std::size_t kClassIdSize = 16;
+// Streams are copied in pieces of this size, so a copy holds no second whole stream.
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+void InitializeLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // libgsf warns on standard error about the damage it meets; the reader reports by its result.
+        g_log_set_handler(
+            "libgsf:msole",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
+}
+
+CompoundOpen OpenOver(GObjectPtr<GsfInput> source, CompoundFile& file)
+{
+    if (!source) {
+        return CompoundOpen::NotCompound;
+    }
+    const gsf_off_t size = gsf_input_size(source.get());
+    unsigned char start[sizeof kSignature] = {};
+    if (size < static_cast<gsf_off_t>(sizeof start) || !gsf_input_read(source.get(), sizeof start, start)
+        || !HasCompoundSignature(ByteSpan(start, sizeof start))
+        || gsf_input_seek(source.get(), 0, G_SEEK_SET)) {
+        return CompoundOpen::NotCompound;
+    }
+    // libgsf reads the whole directory as it opens the file: measured first, so that a crafted one
+    // can neither overflow the stack nor take quadratic time.
+    GsfInput* input = source.get();
+    const DirectoryCheck check = CheckDirectory(
+        static_cast<std::uint64_t>(size), [input](std::uint64_t offset, void* buffer, std::size_t count) {
+            return gsf_input_seek(input, static_cast<gsf_off_t>(offset), G_SEEK_SET) == FALSE
+                && gsf_input_read(input, count, static_cast<guint8*>(buffer)) != nullptr;
+        });
+    if (check == DirectoryCheck::TooDeep || check == DirectoryCheck::TooLarge
+        || gsf_input_seek(input, 0, G_SEEK_SET)) {
+        return CompoundOpen::Damaged;
+    }
+    GError* error = nullptr;
+    GsfInfile* root = gsf_infile_msole_new(source.get(), &error);
+    if (error) {
+        g_error_free(error);
+    }
+    if (!root) {
+        return CompoundOpen::Damaged;
+    }
+    file.root.reset(root);
+    file.source = std::move(source);
+    file.fileSize = static_cast<std::uint64_t>(size);
+    file.unread = file.fileSize;
+    return CompoundOpen::Opened;
+}
+
+} // namespace
+
+void GObjectUnref::operator()(void* object) const
+{
+    if (object) {
+        g_object_unref(object);
+    }
+}
+
+bool HasCompoundSignature(ByteSpan bytes)
+{
+    return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
+CompoundOpen OpenCompoundMemory(ByteSpan bytes, CompoundFile& file)
+{
+    InitializeLibrary();
+    if (!HasCompoundSignature(bytes)) {
+        return CompoundOpen::NotCompound;
+    }
+    return OpenOver(
+        GObjectPtr<GsfInput>(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE)),
+        file);
+}
+
+CompoundOpen OpenCompoundFile(const char* path, CompoundFile& file)
+{
+    InitializeLibrary();
+    GError* error = nullptr;
+    GObjectPtr<GsfInput> source(gsf_input_stdio_new(path, &error));
+    if (error) {
+        g_error_free(error);
+    }
+    return OpenOver(std::move(source), file);
+}
+
+GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name)
+{
+    return GObjectPtr<GsfInput>(gsf_infile_child_by_name(storage, name));
+}
+
+GsfInfile* AsStorage(GsfInput* child)
+{
+    if (!child || !GSF_IS_INFILE(child) || gsf_infile_num_children(GSF_INFILE(child)) < 0) {
+        return nullptr;
+    }
+    return GSF_INFILE(child);
+}
+
+namespace {
+
+// The stream's size when it can be read whole from what the file has left unread, which it takes.
+std::optional<std::size_t> TakeSize(GsfInput* stream, CompoundFile& file)
+{
+    if (!stream || AsStorage(stream)) {
+        return std::nullopt;
+    }
+    const gsf_off_t size = gsf_input_size(stream);
+    if (size < 0 || static_cast<std::uint64_t>(size) > file.unread
+        || static_cast<std::uint64_t>(size) >= SIZE_MAX) {
+        return std::nullopt;
+    }
+    file.unread -= static_cast<std::uint64_t>(size);
+    return static_cast<std::size_t>(size);
+}
+
+bool ReadInto(GsfInput* stream, unsigned char* buffer, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t piece = size - done < kCopyChunk ? size - done : kCopyChunk;
+        if (!gsf_input_read(stream, piece, buffer + done)) {
+            return false;
+        }
+        done += piece;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<unsigned char>> ReadWholeStream(GsfInput* stream, CompoundFile& file)
+{
+    const std::optional<std::size_t> size = TakeSize(stream, file);
+    if (!size) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> bytes(*size);
+    if (!ReadInto(stream, bytes.data(), bytes.size())) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+unsigned char* ReadWholeStreamForRecord(GsfInput* stream, CompoundFile& file, std::size_t& size, bool& ok)
+{
+    size = 0;
+    ok = false;
+    const std::optional<std::size_t> checked = TakeSize(stream, file);
+    if (!checked) {
+        return nullptr;
+    }
+    auto* buffer = static_cast<unsigned char*>(std::malloc(*checked + 1));
+    if (!buffer) {
+        return nullptr;
+    }
+    if (!ReadInto(stream, buffer, *checked)) {
+        std::free(buffer);
+        return nullptr;
+    }
+    buffer[*checked] = 0;
+    size = *checked;
+    ok = true;
+    return buffer;
+}
+
+namespace {
+
+bool CopyChildren(GsfInfile* from, GsfOutfile* to, CompoundFile& file, int depthLeft)
+{
+    const int count = gsf_infile_num_children(from);
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(from, i);
+        GObjectPtr<GsfInput> child(gsf_infile_child_by_index(from, i));
+        if (!name || !child) {
+            return false;
+        }
+        GsfInfile* storage = AsStorage(child.get());
+        if (storage && depthLeft <= 0) {
+            return false;
+        }
+        GObjectPtr<GsfOutput> out(gsf_outfile_new_child(to, name, storage != nullptr));
+        if (!out) {
+            return false;
+        }
+        bool copied = true;
+        if (storage) {
+            copied = CopyChildren(storage, GSF_OUTFILE(out.get()), file, depthLeft - 1);
+        } else if (const std::optional<std::size_t> size = TakeSize(child.get(), file)) {
+            std::vector<unsigned char> chunk(*size < kCopyChunk ? *size : kCopyChunk);
+            for (std::size_t done = 0; copied && done < *size;) {
+                const std::size_t piece = *size - done < chunk.size() ? *size - done : chunk.size();
+                copied = gsf_input_read(child.get(), piece, chunk.data())
+                    && gsf_output_write(out.get(), piece, chunk.data());
+                done += piece;
+            }
+        } else {
+            copied = false;
+        }
+        if (!gsf_output_close(out.get()) || !copied) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<unsigned char>> CopyStorage(GsfInfile* storage, CompoundFile& file, int maxDepth)
+{
+    GObjectPtr<GsfOutput> memory(gsf_output_memory_new());
+    GObjectPtr<GsfOutfile> copy(gsf_outfile_msole_new(memory.get()));
+    if (!memory || !copy) {
+        return std::nullopt;
+    }
+    if (GSF_IS_INFILE_MSOLE(storage)) {
+        guint8 classId[kClassIdSize] = {};
+        if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), classId)) {
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(copy.get()), classId);
+        }
+    }
+    const bool copied = CopyChildren(storage, copy.get(), file, maxDepth);
+    if (!gsf_output_close(GSF_OUTPUT(copy.get())) || !copied) {
+        return std::nullopt;
+    }
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
+    const gsf_off_t size = gsf_output_size(memory.get());
+    if (!bytes || size <= 0) {
+        return std::nullopt;
+    }
+    return std::vector<unsigned char>(bytes, bytes + size);
+}

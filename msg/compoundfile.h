@@ -1,0 +1,54 @@
+// Compound files (MS-CFB) through libgsf: owning handles, opening, checked whole-stream reads, and
+// copying a storage into a compound file of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input.h>
+
+#include "bytes.h"
+
+struct GObjectUnref {
+    void operator()(void* object) const;
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// The compound-file signature (MS-CFB 2.2).
+bool HasCompoundSignature(ByteSpan bytes);
+
+// An open compound file and what its streams may still give. Every sector belongs to one stream, so
+// all streams together hold no more than the file: a crafted directory whose streams share sectors
+// cannot make the reader take more than that.
+struct CompoundFile {
+    GObjectPtr<GsfInput> source;
+    GObjectPtr<GsfInfile> root;
+    std::uint64_t fileSize = 0;
+    std::uint64_t unread = 0; // bytes that streams may still be read for
+};
+
+enum class CompoundOpen { Opened, NotCompound, Damaged };
+
+// The bytes must outlive the compound file.
+CompoundOpen OpenCompoundMemory(ByteSpan bytes, CompoundFile& file);
+CompoundOpen OpenCompoundFile(const char* path, CompoundFile& file);
+
+// A storage's child by name; null when there is none.
+GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name);
+// The child as a storage; null when it is a stream.
+GsfInfile* AsStorage(GsfInput* child);
+
+// A stream's bytes, read whole; nothing when the stream is a storage, claims more than the file has
+// left unread, or cannot be read to its end.
+std::optional<std::vector<unsigned char>> ReadWholeStream(GsfInput* stream, CompoundFile& file);
+// Reads into a buffer from malloc (with one zero byte after the data), for libytnef's record; null
+// with `size` 0 for the same failures, and for an empty stream a buffer holding only the zero byte.
+unsigned char* ReadWholeStreamForRecord(GsfInput* stream, CompoundFile& file, std::size_t& size, bool& ok);
+
+// The storage and everything below it (down to `maxDepth` storages deep) as a compound file of its own,
+// with the storage's class id; nothing when a stream cannot be read.
+std::optional<std::vector<unsigned char>> CopyStorage(GsfInfile* storage, CompoundFile& file, int maxDepth);

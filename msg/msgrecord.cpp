@@ -1,0 +1,424 @@
+// Reading an Outlook item's storages (MS-OXMSG 2.2): the message, its recipients, its attachments
+// and the messages attached to it, into the record the engine walks.
+#include "msgrecord.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <gsf/gsf-infile-msole.h>
+
+#include "compoundfile.h"
+#include "mapiproplist.h"
+#include "mapitags.h"
+#include "message.h"
+#include "msgproperties.h"
+#include "tnefreader.h"
+
+namespace {
+
+constexpr char kPropertyStream[] = "__properties_version1.0";
+constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
+constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
+
+constexpr std::uint32_t kMapiTo = 1;
+constexpr std::uint32_t kMapiCc = 2;
+
+// PR_ATTACH_METHOD values (MS-OXCMSG 2.2.2.9).
+constexpr std::uint32_t kAttachEmbeddedMessage = 5;
+constexpr std::uint32_t kAttachOle = 6;
+// Render types of the TNEF attachment rendering (MS-OXTNEF 2.1.3.3.17): a file, an OLE object.
+constexpr WORD kAtypFile = 1;
+constexpr WORD kAtypOle = 2;
+
+// OLE objects are copied with their storages down to this depth.
+constexpr int kMaxObjectDepth = 16;
+
+// The class of a message as the walk expects it: ordinary mail under the name a TNEF stream gives
+// it in attMessageClass (MS-OXTNEF 2.1.3.3.3), so that its RTF body is written as for a stream; other
+// classes as they are, as the walk and the summaries name them.
+std::string_view TnefMessageClass(std::string_view mapiClass)
+{
+    return mapiClass == "IPM.Note" || mapiClass == "IPM" ? std::string_view("IPM.Microsoft Mail.Note")
+                                                         : mapiClass;
+}
+
+const variableLength* FindValue(MAPIProps& props, std::uint16_t type, std::uint16_t id)
+{
+    variableLength* value = MAPIFindProperty(&props, PROP_TAG(type, id));
+    return value == MAPI_UNDEFINED || !value->data ? nullptr : value;
+}
+
+// A string property as bytes: the 8-bit form as it stands, else the UTF-8 of the Unicode form.
+std::string_view FindText(MAPIProps& props, std::uint16_t id)
+{
+    const variableLength* value = FindValue(props, PT_STRING8, id);
+    if (!value) {
+        value = FindValue(props, PT_UNICODE, id);
+    }
+    if (!value) {
+        return {};
+    }
+    const std::string_view text(
+        reinterpret_cast<const char*>(value->data), static_cast<std::size_t>(value->size));
+    return text.substr(0, text.find('\0'));
+}
+
+std::optional<std::uint32_t> FindLong(MAPIProps& props, std::uint16_t id)
+{
+    const variableLength* value = FindValue(props, PT_LONG, id);
+    return value ? ReadU32(ByteSpan(value->data, static_cast<std::size_t>(value->size))) : std::nullopt;
+}
+
+// Text with one zero byte after it, in a buffer from malloc, as the record's fields hold text.
+void StoreText(variableLength& field, std::string_view text)
+{
+    std::free(field.data);
+    field = { static_cast<BYTE*>(std::malloc(text.size() + 1)), static_cast<int>(text.size() + 1) };
+    if (!field.data) {
+        field.size = 0;
+        return;
+    }
+    text.copy(reinterpret_cast<char*>(field.data), text.size());
+    field.data[text.size()] = 0;
+}
+
+// Adds a property with one value to a list that FreeOwnMapiProps frees.
+bool AppendProperty(MAPIProps& props, std::uint32_t tag, variableLength value)
+{
+    auto* grown = static_cast<MAPIProperty*>(
+        std::realloc(props.properties, (props.count + 1) * sizeof(MAPIProperty)));
+    if (!grown) {
+        std::free(value.data);
+        return false;
+    }
+    props.properties = grown;
+    MAPIProperty& property = props.properties[props.count];
+    property = MAPIProperty {};
+    property.id = tag;
+    property.data = static_cast<variableLength*>(std::calloc(1, sizeof(variableLength)));
+    if (!property.data) {
+        std::free(value.data);
+        return false;
+    }
+    property.data[0] = value;
+    property.count = 1;
+    ++props.count;
+    return true;
+}
+
+bool AppendText(MAPIProps& props, std::uint16_t id, std::string_view text)
+{
+    variableLength value {};
+    StoreText(value, text);
+    return value.data && AppendProperty(props, PROP_TAG(PT_UNICODE, id), value);
+}
+
+// The children of a storage whose names begin with `prefix`, by the number after it (hexadecimal),
+// in the order of that number.
+std::vector<std::pair<unsigned long, int>> NumberedChildren(GsfInfile* storage, std::string_view prefix)
+{
+    std::vector<std::pair<unsigned long, int>> children;
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(storage, i);
+        if (!name || std::string_view(name).substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        children.emplace_back(std::strtoul(name + prefix.size(), nullptr, 16), i);
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+} // namespace
+
+const char* MsgResultText(MsgResult result)
+{
+    switch (result) {
+    case MsgResult::Read:
+        return "";
+    case MsgResult::NotOutlookItem:
+        return "not an Outlook item";
+    case MsgResult::Damaged:
+        return "the Outlook item is damaged";
+    }
+    return "";
+}
+
+// Identifies the records this reader made: their IO block is otherwise unused, so its open
+// procedure marks them and its data points at the record's attached messages.
+static int MarkOutlookRecord(TNEFIOStruct*)
+{
+    return 0;
+}
+
+struct MsgRecord::Reading {
+    CompoundFile& file;
+    NameMap names;
+    std::stop_token stop;
+    bool damaged = false;
+
+    static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop);
+
+    // Reads one message storage into `into`; false when it holds no message property stream.
+    bool ReadMessage(GsfInfile* storage, PropertyHeader header, MsgRecord& into, int depth)
+    {
+        if (!ChildByName(storage, kPropertyStream)) {
+            return false;
+        }
+        StorageProperties read = ReadStorageProperties(storage, header, names, file);
+        damaged = damaged || read.damaged;
+        TNEFStruct& record = into.Get();
+        record.MapiProperties = read.props;
+        FillFields(record);
+        AddRecipientLists(storage, record.MapiProperties);
+        ReadAttachments(storage, into, depth);
+        return true;
+    }
+
+    void FillFields(TNEFStruct& record)
+    {
+        MAPIProps& props = record.MapiProperties;
+        const std::string_view messageClass
+            = TnefMessageClass(FindText(props, mapi_tags::kPidTagMessageClass));
+        messageClass.copy(record.messageClass, sizeof record.messageClass - 1);
+        const variableLength* subject = FindValue(props, PT_STRING8, mapi_tags::kPidTagSubject);
+        if (!subject) {
+            subject = FindValue(props, PT_UNICODE, mapi_tags::kPidTagSubject);
+        }
+        if (subject) {
+            // The subject field keeps the value's bytes whole, as the subject attribute does.
+            const std::string_view text(
+                reinterpret_cast<const char*>(subject->data), static_cast<std::size_t>(subject->size));
+            StoreText(record.subject, text.substr(0, text.find('\0')));
+        }
+        // The plain-text body, which the converters take as the description, as the body attribute.
+        const std::string_view body = FindText(props, mapi_tags::kPidTagBody);
+        if (!body.empty()) {
+            StoreText(record.body, body);
+        }
+        std::optional<std::uint32_t> codePage = FindLong(props, mapi_tags::kPidTagMessageCodepage);
+        if (!codePage) {
+            codePage = FindLong(props, mapi_tags::kPidTagInternetCodepage);
+        }
+        if (codePage) {
+            record.CodePage = { static_cast<BYTE*>(std::malloc(4)), 4 };
+            if (record.CodePage.data) {
+                for (int i = 0; i < 4; ++i) {
+                    record.CodePage.data[i] = static_cast<BYTE>(*codePage >> (8 * i)); // little-endian
+                }
+            } else {
+                record.CodePage.size = 0;
+            }
+        }
+    }
+
+    // PR_DISPLAY_TO and PR_DISPLAY_CC from the recipient storages when the message lacks them.
+    void AddRecipientLists(GsfInfile* storage, MAPIProps& props)
+    {
+        const bool hasTo = !FindText(props, mapi_tags::kPidTagDisplayTo).empty();
+        const bool hasCc = !FindText(props, mapi_tags::kPidTagDisplayCc).empty();
+        if (hasTo && hasCc) {
+            return;
+        }
+        std::string to;
+        std::string cc;
+        for (const auto& [number, index] : NumberedChildren(storage, kRecipientPrefix)) {
+            GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, index));
+            GsfInfile* recipient = AsStorage(child.get());
+            if (!recipient) {
+                continue;
+            }
+            StorageProperties read = ReadStorageProperties(recipient, PropertyHeader::Other, names, file);
+            damaged = damaged || read.damaged;
+            const std::string name(FindText(read.props, mapi_tags::kPidTagDisplayName));
+            const std::uint32_t type = FindLong(read.props, mapi_tags::kPidTagRecipientType).value_or(0);
+            FreeOwnMapiProps(read.props);
+            std::string& list = type == kMapiTo ? to : type == kMapiCc ? cc : to;
+            if (name.empty() || (type != kMapiTo && type != kMapiCc)) {
+                continue;
+            }
+            list += (list.empty() ? "" : "; ") + name;
+        }
+        if (!hasTo && !to.empty()) {
+            AppendText(props, mapi_tags::kPidTagDisplayTo, to);
+        }
+        if (!hasCc && !cc.empty()) {
+            AppendText(props, mapi_tags::kPidTagDisplayCc, cc);
+        }
+    }
+
+    void ReadAttachments(GsfInfile* storage, MsgRecord& into, int depth)
+    {
+        Attachment* last = &into.Get().starting_attach;
+        for (const auto& [number, index] : NumberedChildren(storage, kAttachmentPrefix)) {
+            if (stop.stop_requested()) {
+                return;
+            }
+            GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, index));
+            GsfInfile* attachmentStorage = AsStorage(child.get());
+            if (!attachmentStorage) {
+                damaged = true;
+                continue;
+            }
+            auto* attachment = static_cast<Attachment*>(std::calloc(1, sizeof(Attachment)));
+            if (!attachment) {
+                damaged = true;
+                return;
+            }
+            TNEFInitAttachment(attachment);
+            last->next = attachment;
+            last = attachment;
+            ReadAttachment(attachmentStorage, *attachment, into, depth);
+        }
+    }
+
+    void ReadAttachment(GsfInfile* storage, Attachment& attachment, MsgRecord& into, int depth)
+    {
+        StorageProperties read = ReadStorageProperties(
+            storage, PropertyHeader::Other, names, file, { mapi_tags::kPidTagAttachDataObject });
+        damaged = damaged || read.damaged;
+        attachment.MAPI = read.props;
+        const std::uint32_t method = FindLong(attachment.MAPI, mapi_tags::kPidTagAttachMethod).value_or(0);
+        attachment.RenderData.atyp = method == kAttachOle ? kAtypOle : kAtypFile;
+        const std::string_view title = FindText(attachment.MAPI, mapi_tags::kPidTagAttachFilename);
+        if (!title.empty()) {
+            StoreText(attachment.Title, title);
+        }
+        if (GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102")) {
+            std::size_t size = 0;
+            bool ok = false;
+            BYTE* bytes = ReadWholeStreamForRecord(data.get(), file, size, ok);
+            damaged = damaged || !ok;
+            // An empty value is present with no data, as the TNEF readers leave it.
+            attachment.FileData = { size == 0 ? nullptr : bytes, static_cast<int>(size) };
+            if (size == 0) {
+                std::free(bytes);
+            }
+        }
+        GObjectPtr<GsfInput> object = ChildByName(storage, "__substg1.0_3701000D");
+        GsfInfile* objectStorage = AsStorage(object.get());
+        if (!objectStorage) {
+            return;
+        }
+        if (method == kAttachEmbeddedMessage || ChildByName(objectStorage, kPropertyStream)) {
+            ReadAttachedMessage(objectStorage, attachment, into, depth);
+        } else {
+            StoreObject(objectStorage, attachment);
+        }
+    }
+
+    // An embedded message storage, read down to the walk's nesting limit.
+    void ReadAttachedMessage(GsfInfile* storage, const Attachment& attachment, MsgRecord& into, int depth)
+    {
+        if (depth + 1 > kMaxNestingDepth) {
+            return;
+        }
+        std::unique_ptr<MsgRecord> nested(new MsgRecord());
+        if (!ReadMessage(storage, PropertyHeader::EmbeddedMessage, *nested, depth + 1)) {
+            damaged = true;
+            return;
+        }
+        nested->m_result = MsgResult::Read;
+        into.m_attached->emplace_back(&attachment, std::move(nested));
+    }
+
+    // An OLE object's storage, as a TNEF stream holds it: PR_ATTACH_DATA_OBJ with the object's class
+    // id, then the object as a compound file of its own.
+    void StoreObject(GsfInfile* storage, Attachment& attachment)
+    {
+        const std::optional<std::vector<unsigned char>> copy = CopyStorage(storage, file, kMaxObjectDepth);
+        if (!copy) {
+            damaged = true;
+            return;
+        }
+        constexpr std::size_t kClassIdSize = 16;
+        variableLength value { static_cast<BYTE*>(std::calloc(kClassIdSize + copy->size(), 1)),
+            static_cast<int>(kClassIdSize + copy->size()) };
+        if (!value.data) {
+            damaged = true;
+            return;
+        }
+        if (GSF_IS_INFILE_MSOLE(storage)) {
+            gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), value.data);
+        }
+        std::memcpy(value.data + kClassIdSize, copy->data(), copy->size());
+        AppendProperty(attachment.MAPI, PROP_TAG(PT_OBJECT, mapi_tags::kPidTagAttachDataObject), value);
+    }
+};
+
+MsgRecord::MsgRecord()
+    : m_record(std::make_unique<TNEFStruct>())
+    , m_attached(std::make_unique<AttachedTable>())
+{
+    TNEFInitialize(m_record.get());
+    m_record->Debug = 0;
+    m_record->IO.InitProc = MarkOutlookRecord;
+    m_record->IO.data = m_attached.get();
+}
+
+MsgRecord::MsgRecord(MsgRecord&&) noexcept = default;
+MsgRecord& MsgRecord::operator=(MsgRecord&& other) noexcept
+{
+    if (this != &other) {
+        if (m_record) {
+            FreeOwnRecord(*m_record);
+        }
+        m_record = std::move(other.m_record);
+        m_result = other.m_result;
+        m_attached = std::move(other.m_attached);
+    }
+    return *this;
+}
+
+MsgRecord::~MsgRecord()
+{
+    if (m_record) {
+        FreeOwnRecord(*m_record);
+    }
+}
+
+MsgRecord* MsgRecord::AttachedMessage(TNEFStruct& message, const Attachment& attachment)
+{
+    if (message.IO.InitProc != MarkOutlookRecord || !message.IO.data) {
+        return nullptr;
+    }
+    for (auto& [holder, record] : *static_cast<AttachedTable*>(message.IO.data)) {
+        if (holder == &attachment) {
+            return record.get();
+        }
+    }
+    return nullptr;
+}
+
+MsgResult MsgRecord::Reading::Decode(
+    CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop)
+{
+    if (opened != CompoundOpen::Opened) {
+        return opened == CompoundOpen::Damaged ? MsgResult::Damaged : MsgResult::NotOutlookItem;
+    }
+    Reading reading { file, ReadNameMap(file), std::move(stop) };
+    if (!reading.ReadMessage(file.root.get(), PropertyHeader::TopMessage, record, 0)) {
+        return MsgResult::NotOutlookItem;
+    }
+    return reading.damaged ? MsgResult::Damaged : MsgResult::Read;
+}
+
+MsgRecord MsgRecord::DecodeFile(const char* path, std::stop_token stop)
+{
+    MsgRecord decoded;
+    CompoundFile file;
+    decoded.m_result = Reading::Decode(OpenCompoundFile(path, file), file, decoded, std::move(stop));
+    return decoded;
+}
+
+MsgRecord MsgRecord::DecodeMemory(ByteSpan bytes, std::stop_token stop)
+{
+    MsgRecord decoded;
+    CompoundFile file;
+    decoded.m_result = Reading::Decode(OpenCompoundMemory(bytes, file), file, decoded, std::move(stop));
+    return decoded;
+}

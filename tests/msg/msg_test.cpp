@@ -1,0 +1,636 @@
+// The .msg reader on items from the fixture writer, on damaged items, and on the real samples.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "conversionrun.h"
+#include "convert.h"
+#include "libytnef.h"
+#include "mailinput.h"
+#include "message.h"
+#include "mimewriter.h"
+#include "msgrecord.h"
+#include "msgwriter.h"
+#include "outlookitems.h"
+#include "tnefwriter.h"
+
+namespace {
+
+using msg_fixture::ByteVector;
+using msg_fixture::Guid;
+using msg_fixture::Message;
+
+constexpr Guid kPsetidAddress
+    = { 0x04, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+constexpr Guid kPsetidAppointment
+    = { 0x02, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+constexpr Guid kPsetidTask
+    = { 0x03, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+constexpr Guid kPsPublicStrings
+    = { 0x29, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+constexpr Guid kStaticDib
+    = { 0x16, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+
+constexpr std::uint64_t kJan2024 = 133'485'408'000'000'000; // 2024-01-01T00:00:00Z as a FILETIME
+constexpr std::uint64_t kTicksPerHour = 36'000'000'000;
+
+ByteVector Bytes(std::string_view text)
+{
+    return ByteVector(text.begin(), text.end());
+}
+
+ByteVector Little(std::uint64_t value, int size)
+{
+    ByteVector out;
+    for (int i = 0; i < size; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    return out;
+}
+
+void Append(ByteVector& out, std::uint64_t value, int size)
+{
+    const ByteVector bytes = Little(value, size);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// A weekly recurrence pattern (MS-OXOCAL 2.2.1.44.1): every `weeks` weeks on the days of `mask`,
+// ending after `count` occurrences.
+ByteVector WeeklyPattern(std::uint32_t weeks, std::uint32_t mask, std::uint32_t count)
+{
+    ByteVector out;
+    for (const auto& [value, size] : std::initializer_list<std::pair<std::uint32_t, int>> { { 0x3004, 2 },
+             { 0x3004, 2 }, { 0x200B, 2 }, { 1, 2 }, { 0, 2 }, { 0, 4 }, { weeks, 4 }, { 0, 4 }, { mask, 4 },
+             { 0x2022, 4 }, { count, 4 }, { 1, 4 } }) {
+        Append(out, value, size);
+    }
+    return out;
+}
+
+// A 2x1 24-bit DIB: its BITMAPINFOHEADER and two pixels padded to four bytes.
+ByteVector SmallDib()
+{
+    ByteVector dib;
+    for (const auto& [value, size] :
+        std::initializer_list<std::pair<std::uint32_t, int>> { { 40, 4 }, { 2, 4 }, { 1, 4 }, { 1, 2 },
+            { 24, 2 }, { 0, 4 }, { 8, 4 }, { 0, 4 }, { 0, 4 }, { 0, 4 }, { 0, 4 } }) {
+        Append(dib, value, size);
+    }
+    for (const std::uint8_t byte : { 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00 }) {
+        dib.push_back(byte);
+    }
+    return dib;
+}
+
+// A presentation stream (MS-OLEDS 2.3.4) holding a DIB.
+ByteVector DibPresentation(const ByteVector& dib)
+{
+    ByteVector out;
+    Append(out, 0xFFFFFFFF, 4);
+    Append(out, 8, 4); // CF_DIB
+    Append(out, 4, 4); // no target device
+    Append(out, 1, 4); // aspect: content
+    Append(out, 0xFFFFFFFF, 4); // index
+    Append(out, 2, 4); // advise flags
+    Append(out, 0, 4);
+    Append(out, 2, 4); // width
+    Append(out, 1, 4); // height
+    Append(out, dib.size(), 4);
+    out.insert(out.end(), dib.begin(), dib.end());
+    return out;
+}
+
+std::string Sha256(const ByteVector& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+ByteVector ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return ByteVector((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class MsgTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-msg-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_base = pattern + "/";
+        m_folder = m_base + "out/";
+        std::filesystem::create_directory(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_base); }
+
+    // A fresh run into an emptied output folder, with attached items read as the front ends read them.
+    ConversionRun& NewRun()
+    {
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directory(m_folder);
+        RunSettings settings;
+        settings.outputFolder = m_folder;
+        settings.attachedItems = &OutlookItemReader();
+        m_run = ConversionRun(std::move(settings));
+        return m_run;
+    }
+    std::string WriteInput(const ByteVector& bytes, const char* name = "input.msg")
+    {
+        const std::string input = m_base + name;
+        std::ofstream(input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return input;
+    }
+    // Converts a file as the command line does.
+    InputResult Convert(const ByteVector& bytes, const char* name = "input.msg")
+    {
+        const std::string input = WriteInput(bytes, name);
+        return ConvertTnefOrMailFile(NewRun(), input.c_str());
+    }
+    const std::vector<MessageSummary>& Summaries() const { return m_run.Summaries(); }
+
+    // The produced files, by name relative to the output folder.
+    std::vector<std::string> Produced() const
+    {
+        std::vector<std::string> names;
+        for (const ProducedFile& file : m_run.Files()) {
+            names.push_back(file.path.substr(m_folder.size()));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    ByteVector Read(const std::string& name) const { return ReadFile(m_folder + name); }
+    std::string Text(const std::string& name) const
+    {
+        const ByteVector bytes = Read(name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::string m_base;
+    std::string m_folder;
+    ConversionRun m_run;
+};
+
+Message Mail(std::u16string_view subject)
+{
+    Message message;
+    message.Props().Unicode(0x001A, u"IPM.Note").Unicode(0x0037, subject);
+    return message;
+}
+
+struct Case {
+    const char* what;
+    std::function<Message()> build;
+    std::function<void(MsgTest&)> check;
+};
+
+} // namespace
+
+TEST_F(MsgTest, ItemsOfEachKind)
+{
+    const ByteVector attachmentBytes = Bytes(std::string("report\0\x01\xFF bytes", 16));
+    const std::vector<Case> cases = {
+        { "8-bit strings in the message's code page",
+            [] {
+                Message m;
+                m.Props()
+                    .String8(0x001A, "IPM.Note")
+                    .Long(0x3FFD, 1251)
+                    .String8(0x0037, "\xCF\xF0\xE8\xE2\xE5\xF2")
+                    .String8(0x0C1A, "\xC0\xED\xED\xE0")
+                    .String8(0x0E04, "Ben");
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].subject, "Привет");
+                EXPECT_EQ(t.Summaries()[0].senderName, "Анна");
+                EXPECT_EQ(t.Summaries()[0].to, "Ben");
+            } },
+        { "Unicode strings, a character beyond U+FFFF among them",
+            [] {
+                Message m = Mail(u"Gr\u00FC\u00DFe \U0001F600");
+                m.Props().Unicode(0x0C1A, u"Zo\u00EB").Unicode(0x5D01, u"zoe@example.com");
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].subject, "Grüße \xF0\x9F\x98\x80");
+                EXPECT_EQ(t.Summaries()[0].senderName, "Zoë");
+            } },
+        { "the RTF body of ordinary mail is written as for a TNEF stream",
+            [] {
+                Message m = Mail(u"Hello");
+                m.Props().Binary(0x1009, tnef_fixture::CompressRtf("{\\rtf1 Hi there}"));
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_EQ(t.Produced(), std::vector<std::string> { "Hello0.rtf" });
+                EXPECT_EQ(t.Text("Hello0.rtf"), "{\\rtf1 Hi there}");
+            } },
+        { "attachments by value keep their bytes and names",
+            [&] {
+                Message m = Mail(u"Files");
+                m.AddAttachment().Data(attachmentBytes).Props().Unicode(0x3707, u"r\u00E9sum\u00E9.bin");
+                m.AddAttachment().Data(Bytes("plain")).Props().String8(0x3704, "NOTES.TXT");
+                return m;
+            },
+            [&](MsgTest& t) {
+                EXPECT_EQ(t.Produced(), (std::vector<std::string> { "NOTES.TXT", "résumé.bin" }));
+                EXPECT_EQ(t.Read("résumé.bin"), attachmentBytes);
+                EXPECT_EQ(t.Text("NOTES.TXT"), "plain");
+            } },
+        { "recipient storages give To and Cc when the message does not",
+            [] {
+                Message m = Mail(u"People");
+                m.AddRecipient().Unicode(0x3001, u"Ann").Long(0x0C15, 1);
+                m.AddRecipient().Unicode(0x3001, u"Cy").Long(0x0C15, 2);
+                m.AddRecipient().Unicode(0x3001, u"Ben").Long(0x0C15, 1);
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].to, "Ann; Ben");
+                EXPECT_EQ(t.Summaries()[0].cc, "Cy");
+            } },
+        { "an attached message storage is walked as an attached message, not written",
+            [] {
+                Message m = Mail(u"Outer");
+                Message& inner = m.AddAttachment().Embedded();
+                inner.Props().Unicode(0x001A, u"IPM.Note").Unicode(0x0037, u"Inner");
+                inner.AddAttachment().Data(Bytes("deep")).Props().Unicode(0x3707, u"inner.txt");
+                Message& innermost = inner.AddAttachment().Embedded();
+                innermost.Props().Unicode(0x0037, u"Innermost");
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 3u);
+                EXPECT_EQ(t.Summaries()[1].subject, "Inner");
+                EXPECT_EQ(t.Summaries()[1].depth, 1);
+                EXPECT_EQ(t.Summaries()[2].subject, "Innermost");
+                EXPECT_EQ(t.Summaries()[2].depth, 2);
+                EXPECT_EQ(t.Produced(), std::vector<std::string> { "inner.txt" });
+            } },
+        { "a .msg file attached by value is walked and still listed",
+            [] {
+                Message inner = Mail(u"Forwarded");
+                inner.AddAttachment().Data(Bytes("x")).Props().Unicode(0x3707, u"x.txt");
+                Message m = Mail(u"Carrier");
+                m.AddAttachment().Data(inner.Bytes()).Props().Unicode(0x3707, u"forwarded.msg");
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 2u);
+                EXPECT_EQ(t.Summaries()[1].subject, "Forwarded");
+                EXPECT_EQ(t.Produced(), (std::vector<std::string> { "forwarded.msg", "x.txt" }));
+                EXPECT_EQ(
+                    MsgRecord::DecodeFile((t.m_folder + "forwarded.msg").c_str()).Result(), MsgResult::Read);
+            } },
+        { "a contact becomes a vCard, its named e-mail property found",
+            [] {
+                Message m;
+                m.Props()
+                    .String8(0x001A, "IPM.Contact")
+                    .String8(0x0037, "Ann Able")
+                    .String8(0x3001, "Ann Able")
+                    .Named(kPsetidAddress, 0x8083, 0x001E, Bytes(std::string("ann@example.com\0", 16)));
+                return m;
+            },
+            [](MsgTest& t) {
+                const std::vector<std::string> produced = t.Produced();
+                ASSERT_EQ(produced.size(), 1u);
+                EXPECT_NE(t.Text(produced[0]).find("ann@example.com"), std::string::npos)
+                    << t.Text(produced[0]);
+            } },
+        { "a Unicode contact becomes a vCard too",
+            [] {
+                Message m;
+                m.Props()
+                    .Unicode(0x001A, u"IPM.Contact")
+                    .Unicode(0x0037, u"Zo\u00EB Zed")
+                    .Unicode(0x3001, u"Zo\u00EB Zed")
+                    .Named(kPsetidAddress, 0x8083, 0x001F, msg_fixture::Utf16Le(u"zoe@example.com"));
+                return m;
+            },
+            [](MsgTest& t) {
+                const std::vector<std::string> produced = t.Produced();
+                ASSERT_EQ(produced.size(), 1u);
+                EXPECT_NE(t.Text(produced[0]).find("zoe@example.com"), std::string::npos) << t.Text(produced[0]);
+            } },
+        { "an appointment with a recurrence becomes an event with its rule",
+            [] {
+                Message m;
+                m.Props()
+                    .String8(0x001A, "IPM.Appointment")
+                    .String8(0x0037, "Standup")
+                    .Named(kPsetidAppointment, 0x820D, 0x0040, Little(kJan2024 + 9 * kTicksPerHour, 8))
+                    .Named(kPsetidAppointment, 0x820E, 0x0040, Little(kJan2024 + 10 * kTicksPerHour, 8))
+                    .Named(kPsetidAppointment, 0x8216, 0x0102, WeeklyPattern(2, 0x12, 10));
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_EQ(t.Produced(), std::vector<std::string> { "calendar.vcs" });
+                EXPECT_NE(t.Text("calendar.vcs").find("RRULE:"), std::string::npos) << t.Text("calendar.vcs");
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                ASSERT_TRUE(t.Summaries()[0].meeting);
+                EXPECT_EQ(
+                    t.Summaries()[0].meeting->recurrence, "every 2 weeks on Monday and Thursday, 10 times");
+            } },
+        { "a task becomes a to-do",
+            [] {
+                Message m;
+                m.Props()
+                    .String8(0x001A, "IPM.Task")
+                    .String8(0x0037, "Ship it")
+                    .Unicode(0x0070, u"Ship it")
+                    .Named(kPsetidTask, 0x8105, 0x0040, Little(kJan2024, 8));
+                return m;
+            },
+            [](MsgTest& t) {
+                const std::vector<std::string> produced = t.Produced();
+                ASSERT_EQ(produced.size(), 1u);
+                EXPECT_NE(t.Text(produced[0]).find("BEGIN:VTODO"), std::string::npos);
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_TRUE(t.Summaries()[0].task);
+            } },
+        { "an OLE picture is also written as a .bmp named after the attachment",
+            [] {
+                Message m = Mail(u"Pasted");
+                msg_fixture::OleObject object { kStaticDib,
+                    { { "\002OlePres000", DibPresentation(SmallDib()) } } };
+                m.AddAttachment().Object(object).Props().Unicode(
+                    0x3001, u"Picture (Device Independent Bitmap)");
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_EQ(t.Produced(),
+                    (std::vector<std::string> {
+                        "Picture_(Device_Independent_Bitmap)", "Picture_(Device_Independent_Bitmap).bmp" }));
+                const ByteVector bitmap = t.Read("Picture_(Device_Independent_Bitmap).bmp");
+                const ByteVector dib = SmallDib();
+                ASSERT_EQ(bitmap.size(), 14 + dib.size());
+                EXPECT_EQ(bitmap[0], 'B');
+                EXPECT_EQ(bitmap[1], 'M');
+                EXPECT_EQ(bitmap[10], 14 + 40); // the bits follow the header: no colour table
+                EXPECT_TRUE(std::equal(dib.begin(), dib.end(), bitmap.begin() + 14));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Convert(c.build().Bytes()).Converted());
+        c.check(*this);
+    }
+}
+
+TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
+{
+    Message carried = Mail(u"Carried");
+    carried.AddAttachment().Data(Bytes("inside")).Props().Unicode(0x3707, u"inside.txt");
+    const ByteVector item = carried.Bytes();
+    Message picture;
+    picture.AddAttachment().Object({ kStaticDib, { { "CONTENTS", SmallDib() } } });
+    const ByteVector compound = picture.Bytes(); // a compound file; its OLE object is what matters below
+    msg_fixture::Message ole;
+    ole.AddAttachment().Object({ kStaticDib, { { "CONTENTS", SmallDib() } } });
+
+    struct Row {
+        const char* what;
+        std::function<ByteVector()> input;
+        const char* name;
+        std::vector<std::string> produced;
+        std::size_t messages;
+    };
+    const std::vector<Row> rows = {
+        { "a .msg attached in a TNEF stream: an attached message, and still a file",
+            [&] {
+                tnef_fixture::Message stream;
+                stream.Class("IPM.Microsoft Mail.Note").Subject("Carrier");
+                stream.AddAttachment().Title("carried.msg").Data(item);
+                return stream.Bytes();
+            },
+            "winmail.dat", { "carried.msg", "inside.txt" }, 2 },
+        { "an OLE picture in a TNEF stream: the object, and its picture",
+            [&] {
+                // The object's storage as a compound file of its own, as Outlook puts it in TNEF.
+                const ByteVector bytes = [&] {
+                    MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(compound.data(), compound.size()));
+                    const Attachment* attachment = record.Get().starting_attach.next;
+                    const variableLength* object = MAPIFindProperty(
+                        const_cast<MAPIProps*>(&attachment->MAPI), PROP_TAG(PT_OBJECT, 0x3701));
+                    return ByteVector(object->data + 16, object->data + object->size);
+                }();
+                tnef_fixture::Message stream;
+                stream.Class("IPM.Microsoft Mail.Note").Subject("Pasted");
+                stream.AddAttachment()
+                    .Title("Picture (Device Independent Bitmap)")
+                    .ObjectData(tnef_fixture::kIidIStorage, bytes);
+                return stream.Bytes();
+            },
+            "winmail.dat",
+            { "Picture_(Device_Independent_Bitmap)", "Picture_(Device_Independent_Bitmap).bmp" }, 1 },
+        { "a .msg attached to an e-mail",
+            [&] {
+                const std::string mail = mime_fixture::Write(mime_fixture::Multipart("mixed",
+                    { mime_fixture::Text("see attached"),
+                        mime_fixture::Leaf(item, "application", "vnd.ms-outlook",
+                            mime_fixture::Encoding::Base64, "carried.msg") }));
+                return ByteVector(mail.begin(), mail.end());
+            },
+            "mail.eml", { "inside.txt" }, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(Convert(row.input(), row.name).Converted());
+        EXPECT_EQ(Produced(), row.produced);
+        ASSERT_EQ(Summaries().size(), row.messages);
+        EXPECT_EQ(
+            Summaries().back().subject, row.messages == 1 && row.produced.size() == 2 ? "Pasted" : "Carried");
+    }
+}
+
+TEST(MsgRecordTest, PropertiesAsTheTnefReaderKeepsThem)
+{
+    Message m = Mail(u"Record");
+    m.Props()
+        .Boolean(0x0057, true)
+        .MultiUnicode(0x3A4A, { u"one", u"two" })
+        .Named(kPsetidAppointment, 0x8208, 0x001F, msg_fixture::Utf16Le(u"Room \u00B9"))
+        .NamedByString(kPsPublicStrings, u"Keywords", 0x001E, Bytes(std::string("k\0", 2)));
+    const ByteVector bytes = m.Bytes();
+    MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()));
+    ASSERT_EQ(record.Result(), MsgResult::Read);
+    TNEFStruct& message = record.Get();
+    EXPECT_STREQ(message.messageClass, "IPM.Microsoft Mail.Note");
+    const variableLength* subject = MAPIFindProperty(&message.MapiProperties, PROP_TAG(PT_UNICODE, 0x0037));
+    ASSERT_NE(subject, MAPI_UNDEFINED);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(subject->data), subject->size), std::string("Record\0", 7));
+    const variableLength* flag = MAPIFindProperty(&message.MapiProperties, PROP_TAG(PT_BOOLEAN, 0x0057));
+    ASSERT_NE(flag, MAPI_UNDEFINED);
+    EXPECT_EQ(flag->size, 4);
+    EXPECT_EQ(flag->data[0], 1);
+    const variableLength* room = MAPIFindUserProp(&message.MapiProperties, PROP_TAG(PT_UNICODE, 0x8208));
+    ASSERT_NE(room, MAPI_UNDEFINED);
+    EXPECT_STREQ(reinterpret_cast<char*>(room->data), "Room \u00B9");
+    bool multi = false;
+    bool named = false;
+    for (DWORD i = 0; i < message.MapiProperties.count; ++i) {
+        const MAPIProperty& property = message.MapiProperties.properties[i];
+        if (property.id == PROP_TAG(PT_UNICODE, 0x3A4A)) {
+            multi
+                = property.count == 2 && std::string(reinterpret_cast<char*>(property.data[1].data)) == "two";
+        }
+        if (property.namedproperty == 1) {
+            named = property.custom == 1
+                && std::string(reinterpret_cast<char*>(property.propnames[0].data)) == "Keywords";
+        }
+    }
+    EXPECT_TRUE(multi);
+    EXPECT_TRUE(named);
+}
+
+TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)
+{
+    Message m = Mail(u"Damaged");
+    m.AddAttachment().Data(ByteVector(3000, 'a')).Props().Unicode(0x3707, u"big.bin");
+    m.AddAttachment().Data(Bytes("small")).Props().Unicode(0x3707, u"small.txt");
+    const ByteVector good = m.Bytes();
+    const ByteVector oversized = msg_fixture::WithStreamSize(good, u"__substg1.0_37010102", 0x7FFFFFF0);
+    struct Row {
+        const char* what;
+        ByteVector bytes;
+        MsgResult result;
+    };
+    const std::vector<Row> rows = {
+        { "a TNEF stream", tnef_fixture::Message().Subject("x").Bytes(), MsgResult::NotOutlookItem },
+        { "text", Bytes("Subject: hello\r\n\r\nbody"), MsgResult::NotOutlookItem },
+        { "the compound-file signature alone", ByteVector(good.begin(), good.begin() + 8),
+            MsgResult::Damaged },
+        { "a stream claiming more than the file holds", oversized, MsgResult::Damaged },
+        // libgsf cuts the directory where its chain loops back: what is left names no message.
+        { "a directory chain that loops", msg_fixture::WithLoopingDirectoryChain(good),
+            MsgResult::NotOutlookItem },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(row.bytes.data(), row.bytes.size()));
+        EXPECT_EQ(record.Result(), row.result);
+    }
+    // The front ends: nothing readable is said so; what is whole of a damaged item is converted.
+    InputResult result = Convert(ByteVector(good.begin(), good.begin() + 8));
+    EXPECT_EQ(result.status, InputStatus::DamagedItem);
+    EXPECT_EQ(result.message, "the Outlook item is damaged");
+    result = Convert(msg_fixture::WithLoopingDirectoryChain(good));
+    EXPECT_EQ(result.status, InputStatus::NotTnef);
+    EXPECT_EQ(result.message, "not an Outlook item");
+    ASSERT_TRUE(Convert(oversized).Converted());
+    EXPECT_EQ(Produced(), std::vector<std::string> { "small.txt" });
+    EXPECT_EQ(Summaries().size(), 1u);
+
+    // Streams that all claim the sectors of one: together they cannot give more than the file holds.
+    Message sharing = Mail(u"Shared");
+    for (int i = 0; i < 40; ++i) {
+        sharing.AddAttachment().Data(ByteVector(i == 0 ? 20000 : 8, 'c')).Props().Long(0x0E21, i);
+    }
+    const ByteVector shared
+        = msg_fixture::WithStreamsSharingSectors(sharing.Bytes(), u"__substg1.0_37010102");
+    EXPECT_EQ(MsgRecord::DecodeMemory(ByteSpan(shared.data(), shared.size())).Result(), MsgResult::Damaged);
+    ASSERT_TRUE(Convert(shared).Converted());
+    std::uint64_t produced = 0;
+    for (const ProducedFile& file : m_run.Files()) {
+        produced += file.size;
+    }
+    EXPECT_GT(produced, 0u);
+    EXPECT_LE(produced, shared.size());
+}
+
+TEST_F(MsgTest, EveryPrefixOfAnItemIsReadSafely)
+{
+    Message m = Mail(u"Prefixes");
+    m.AddAttachment().Data(ByteVector(5000, 'b')).Props().Unicode(0x3707, u"b.bin");
+    m.AddAttachment().Embedded().Props().Unicode(0x0037, u"Inner");
+    const ByteVector item = m.Bytes();
+    for (std::size_t size = 0; size < item.size(); size += 97) {
+        // Placed at the end of its own buffer, so that any read past it trips AddressSanitizer.
+        std::vector<unsigned char> prefix(item.begin(), item.begin() + static_cast<std::ptrdiff_t>(size));
+        MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(prefix.data(), prefix.size()));
+        EXPECT_NE(record.Result(), MsgResult::Read) << size;
+    }
+}
+
+TEST_F(MsgTest, RealSamples)
+{
+    const char* overridden = std::getenv("TARNWICK_CORPUS_DIR");
+    const std::filesystem::path corpus
+        = std::filesystem::path(overridden && *overridden ? overridden : TARNWICK_CORPUS_DIR) / "msg";
+    if (!std::filesystem::exists(corpus / "MANIFEST.json")) {
+        GTEST_SKIP() << "no samples at " << corpus << " (set TARNWICK_CORPUS_DIR or the CMake setting)";
+    }
+    const nlohmann::json manifest = nlohmann::json::parse(std::ifstream(corpus / "MANIFEST.json"));
+    for (const auto& [name, expected] : manifest.at("files").items()) {
+        SCOPED_TRACE(name);
+        const std::string path = (corpus / name).string();
+        ASSERT_EQ(MsgRecord::DecodeFile(path.c_str()).Result(), MsgResult::Read);
+        ASSERT_TRUE(ConvertTnefOrMailFile(NewRun(), path.c_str()).Converted());
+        std::vector<std::string> hashes;
+        for (const ProducedFile& file : m_run.Files()) {
+            hashes.push_back(Sha256(ReadFile(file.path)));
+        }
+        ASSERT_FALSE(Summaries().empty());
+        const MessageSummary& top = Summaries()[0];
+        // The manifest's reader turns characters it cannot map into U+FFFD: those texts are not compared.
+        // It also drops a leading space of a header.
+        const std::string subject = expected.at("subject");
+        if (subject.find("\xEF\xBF\xBD") == std::string::npos) {
+            EXPECT_EQ(Trimmed(top.subject), Trimmed(subject));
+        }
+        const std::string fromName = expected.at("from_name");
+        if (!fromName.empty() && fromName.find("\xEF\xBF\xBD") == std::string::npos) {
+            EXPECT_EQ(top.senderName, fromName);
+        }
+        // Only Internet addresses: the reader quotes directory names and drops parts of them.
+        const std::string fromAddress = expected.at("from_address");
+        if (fromAddress.find('@') != std::string::npos) {
+            EXPECT_EQ(top.senderAddress, fromAddress);
+        }
+        std::vector<std::string> attachedSubjects;
+        for (std::size_t i = 1; i < Summaries().size(); ++i) {
+            attachedSubjects.push_back(Summaries()[i].subject);
+        }
+        for (const auto& item : expected.at("items")) {
+            if (item.contains("message")) {
+                EXPECT_NE(std::find(attachedSubjects.begin(), attachedSubjects.end(), item.at("message")),
+                    attachedSubjects.end())
+                    << "attached message " << item.at("message");
+            } else {
+                EXPECT_NE(std::find(hashes.begin(), hashes.end(), item.at("sha256")), hashes.end())
+                    << "attached file " << item.at("name");
+            }
+        }
+    }
+}
