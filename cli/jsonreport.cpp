@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "conversionrun.h"
+#include "inputjob.h"
+#include "textcodec.h"
 
 namespace {
 
@@ -162,35 +164,93 @@ json MessageValue(std::size_t index, const MessageSummary& summary)
     return message;
 }
 
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            group = group << 8 | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
+        }
+        for (std::size_t j = 0; j < 4; ++j) {
+            text.push_back(j <= n ? kDigits[(group >> (18 - 6 * j)) & 0x3F] : '=');
+        }
+    }
+    return text;
+}
+
+// Sets `key` to the path (bytes that are not UTF-8 shown as U+FFFD by the dump) and, when it is not
+// UTF-8, `key`_bytes to its bytes in base64, so that the path can be found again.
+void AddPath(json& object, const char* key, const std::string& path)
+{
+    object[key] = path;
+    if (!IsValidUtf8(path)) {
+        object[std::string(key) + "_bytes"] = Base64(path);
+    }
+}
+
 } // namespace
 
-std::string MakeJsonReport(const ConversionRun& run)
+std::string MakeJsonReport(const std::string& input, const InputOutcome& outcome, int indent)
 {
+    const ConversionRun& run = outcome.run;
+    json report;
+    AddPath(report, "input", input);
+    report["outcome"] = outcome.outcome;
+    report["exit_status"] = outcome.exitStatus;
+    report["error"] = TextOrNull(outcome.error);
+    json warnings = json::array();
+    for (const DamagedStream& damage : run.DamagedStreams()) {
+        warnings.push_back({ { "offset", damage.offset }, { "part", TextOrNull(damage.part) },
+            { "message", damage.message < 0 ? json(nullptr) : json(damage.message) },
+            { "text", damage.text } });
+    }
+    // What the run left out on purpose (a budget ran out): no place in a stream to name.
+    for (const std::string& warning : run.Warnings()) {
+        warnings.push_back(
+            { { "offset", nullptr }, { "part", nullptr }, { "message", nullptr }, { "text", warning } });
+    }
+    report["warnings"] = warnings;
     json messages = json::array();
     for (std::size_t i = 0; i < run.Summaries().size(); ++i) {
         messages.push_back(MessageValue(i, run.Summaries()[i]));
     }
+    report["messages"] = messages;
     // Files of an e-mail's parts name their part; the others of such an input have none.
     const std::vector<ProducedFile>& produced = run.Files();
     const bool fromEmail = std::any_of(
         produced.begin(), produced.end(), [](const ProducedFile& file) { return !file.part.empty(); });
-    json files = json::array();
-    for (auto file = produced.rbegin(); file != produced.rend(); ++file) {
-        files.push_back({
-            { "kind", file->kind == ProducedKind::Body ? "body" : "file" },
-            { "size", file->size },
-            { "path", file->path },
-            { "message", file->message < 0 ? json(nullptr) : json(file->message) },
-        });
-        if (fromEmail) {
-            files.back()["part"] = file->part.empty() ? json(nullptr) : json(file->part);
-        }
+    // In message order: the walk registers each message's files before the next message's, except
+    // the bodies written afterwards on request, which join their message here.
+    std::vector<const ProducedFile*> ordered;
+    for (const ProducedFile& file : produced) {
+        ordered.push_back(&file);
     }
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const ProducedFile* a, const ProducedFile* b) { return a->message < b->message; });
+    json files = json::array();
+    for (const ProducedFile* file : ordered) {
+        json entry { { "kind", file->kind == ProducedKind::Body ? "body" : "file" },
+            { "size", file->written } };
+        AddPath(entry, "path", file->path);
+        entry["sent_name"] = TextOrNull(file->sentName);
+        entry["mime"] = TextOrNull(file->mime);
+        entry["message"] = file->message < 0 ? json(nullptr) : json(file->message);
+        if (fromEmail) {
+            entry["part"] = TextOrNull(file->part);
+        }
+        files.push_back(std::move(entry));
+    }
+    report["files"] = files;
     json failures = json::array();
     for (const OutputFailure& failure : run.Failures()) {
-        failures.push_back({ { "path", failure.path }, { "reason", failure.reason } });
+        json entry;
+        AddPath(entry, "path", failure.path);
+        entry["reason"] = failure.reason;
+        failures.push_back(std::move(entry));
     }
-    const json report { { "messages", messages }, { "files", files }, { "failures", failures },
-        { "warnings", run.Warnings() } };
-    return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    report["failures"] = failures;
+    return report.dump(indent, ' ', false, json::error_handler_t::replace);
 }

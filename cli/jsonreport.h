@@ -1,10 +1,12 @@
-// The --json report of a conversion run: its messages and its output files as one JSON document.
+// The --json report of one input: its outcome, warnings, messages and output files.
 #pragma once
 
 #include <string>
 
-class ConversionRun;
+struct InputOutcome;
 
-// The report of a run that ended: its messages, its files newest first and its failures, indented,
-// ending with a line feed. Bytes of paths that are not UTF-8 show as U+FFFD.
-std::string MakeJsonReport(const ConversionRun& run);
+// The report of an input whose conversion ended: the input, its outcome and exit status, the
+// warnings, its messages, its files in message order and its failures. Indented by `indent` spaces
+// (on several lines), or on one line for an indent below 0; no line feed at the end. A path whose
+// bytes are not UTF-8 shows them as U+FFFD and has them whole, in base64, beside it (`path_bytes`).
+std::string MakeJsonReport(const std::string& input, const InputOutcome& outcome, int indent);

@@ -106,6 +106,9 @@ bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
     if (nested.Result() == -1) {
         return false;
     }
+    if (nested.Damage()) {
+        run.RecordDamage(nested.Damage()->offset, nested.Damage()->what);
+    }
     // The nested record holds its own copy of everything it needs: the parent's copy of the stream
     // goes now, so that a message nested many levels deep holds about two copies at a time, not one
     // per level. Both readers free values with free(); an empty value has no buffer.
@@ -144,7 +147,8 @@ void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
         }
         const std::uint64_t size = payload.size;
         if (!run.Settings().writeFiles) {
-            run.Register(path, size, ProducedKind::Listed, std::move(sentName));
+            run.RegisterContent(path, size, ProducedKind::Listed, std::move(sentName),
+                std::string_view(reinterpret_cast<const char*>(payload.data), payload.size));
         } else if (!WriteProducedFile(run, path,
                        std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
                        ProducedKind::Listed, std::move(sentName))) {

@@ -30,7 +30,20 @@ bool ConversionRun::Register(std::string path, std::uint64_t size, ProducedKind 
     if (!m_foldedPaths.insert(FoldAsciiCase(path)).second) {
         return false;
     }
-    m_files.push_back({ kind, std::move(path), size, OpenMessage(), m_part, std::move(sentName) });
+    m_files.push_back({ kind, std::move(path), size, OpenMessage(), m_part, std::move(sentName), 0, {} });
+    return true;
+}
+
+bool ConversionRun::RegisterContent(
+    std::string path, std::uint64_t size, ProducedKind kind, std::string sentName, std::string_view content)
+{
+    if (!Register(std::move(path), size, kind, std::move(sentName))) {
+        return false;
+    }
+    m_files.back().written = content.size();
+    if (m_settings.contentType) {
+        m_files.back().mime = m_settings.contentType(content);
+    }
     return true;
 }
 
@@ -42,6 +55,19 @@ bool ConversionRun::IsRegistered(std::string_view path) const
 void ConversionRun::RecordFailure(const std::string& path, int error)
 {
     m_failures.push_back({ path, std::generic_category().message(error) });
+}
+
+void ConversionRun::RecordDamage(std::uint64_t offset, const std::string& what)
+{
+    DamagedStream warning { offset, m_part, OpenMessage(), {} };
+    if (!m_part.empty()) {
+        warning.text = m_part + ": ";
+    }
+    warning.text += warning.message < 0
+        ? std::string("the TNEF stream")
+        : "the TNEF stream attached to message " + std::to_string(warning.message);
+    warning.text += " is damaged at byte " + std::to_string(offset) + ": " + what;
+    m_damage.push_back(std::move(warning));
 }
 
 int ConversionRun::NextSuffix(const std::string& key) const

@@ -28,12 +28,17 @@ class AttachedItemReader; // message.h
 struct RunSettings {
     std::string outputFolder; // ends with '/'; empty for the current folder
     bool writeFiles = true; // false: attached and converted files are only listed
+    bool writeBodies = true; // false: body files are only listed too (with writeFiles false: nothing
+                             // is written anywhere)
     std::stop_token stop; // asked between messages, attachments and attributes
     // Tests: every produced file is written through this (to stage a full disk); empty for write(2).
     ByteWriter byteWriter;
     // Tests and fuzzing: every stream that libytnef reads whole is read by the engine's reader too,
     // and the two records are compared.
     bool compareReaders = false;
+    // The content type of a produced file's bytes ("image/png"); empty when unknown. Asked once per
+    // file when set; may be called on any thread that runs a conversion.
+    std::function<std::string(std::string_view bytes)> contentType;
     // Tests: the run's budgets, made small to show what happens when one runs out.
     std::uint64_t readBudget = ReadBudget::kBytes;
     std::size_t heldBodyBudget = kMaxHeldBodyBytes;
@@ -53,6 +58,16 @@ struct ProducedFile {
     int message = -1; // index of the summary of the message it came from; -1 for none
     std::string part; // the e-mail part it came from ("section 2.1"); empty for none
     std::string sentName; // the name the sender gave, before the naming rule; empty for none
+    std::uint64_t written = 0; // the bytes written (or, when the run writes nothing, that would be)
+    std::string mime; // RunSettings::contentType of those bytes; empty when unknown
+};
+
+// A stream that could be read only in part: where its framing broke, and how.
+struct DamagedStream {
+    std::uint64_t offset = 0; // byte offset in the damaged stream
+    std::string part; // the e-mail part that held the stream; empty for none
+    int message = -1; // the message the damaged stream is attached to; -1 for the input's own stream
+    std::string text; // the whole warning, for people, naming the offset
 };
 
 // A file the run meant to produce but could not write whole: nothing of it is left on disk and it
@@ -67,7 +82,7 @@ enum class InputStatus {
     CannotOpen, // the input could not be opened or read (`error` says why)
     NotTnef, // neither a TNEF stream nor an e-mail
     NoTnefPart, // an e-mail without any TNEF part
-    Refused, // an e-mail over the caps on parts or nesting
+    Refused, // over a cap: an e-mail's parts or nesting, or the bytes of an input that is no regular file
     DamagedItem, // an Outlook item so damaged that nothing of it could be read
 };
 
@@ -109,9 +124,16 @@ public:
     // first registration keeps its facts). It belongs to the innermost open message and the current
     // e-mail part. Returns whether it was added.
     bool Register(std::string path, std::uint64_t size, ProducedKind kind, std::string sentName = {});
+    // Register for a file whose bytes are known: its written size and content type are recorded too.
+    bool RegisterContent(std::string path, std::uint64_t size, ProducedKind kind, std::string sentName,
+        std::string_view content);
     bool IsRegistered(std::string_view path) const;
     // Records that `path` could not be written, for the errno value `error`.
     void RecordFailure(const std::string& path, int error);
+
+    // Damaged streams: the first byte that could not be read as TNEF framing, and what was there.
+    const std::vector<DamagedStream>& DamagedStreams() const { return m_damage; }
+    void RecordDamage(std::uint64_t offset, const std::string& what);
 
     // The number to try first for a name's " (n)" suffix, and the one after a name was taken, so
     // that many files of one name cost constant time each. Keyed by the name without suffix.
@@ -153,6 +175,7 @@ private:
     std::unordered_set<std::string> m_foldedPaths;
     std::unordered_map<std::string, int> m_nextSuffix;
     std::vector<OutputFailure> m_failures;
+    std::vector<DamagedStream> m_damage;
     std::vector<MessageSummary> m_summaries;
     std::vector<int> m_openMessages;
     std::string m_part;

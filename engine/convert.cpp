@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -48,6 +49,9 @@ DecodeOptions OptionsOf(ConversionRun& run)
 void ConvertStream(ConversionRun& run, TnefRecord message)
 {
     run.ResetBodyNumbers();
+    if (message.Damage()) {
+        run.RecordDamage(message.Damage()->offset, message.Damage()->what);
+    }
     NoteReadBudget(run);
     ProcessTnefMessage(run, message.Get());
 }
@@ -111,15 +115,29 @@ InputResult ConvertTnefPath(ConversionRun& run, const char* path)
         ConvertStream(run, TnefRecord::DecodeFile(file.get(), OptionsOf(run)));
         return {};
     }
-    // A pipe or device cannot go back to its start, which a second reader needs: take its bytes first.
+    // A pipe or device cannot go back to its start, which a second reader needs: take its bytes first,
+    // up to the cap, so that an endless source (/dev/zero) is refused rather than filling the memory.
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk;
-    for (std::size_t read;
-         !run.StopRequested() && (read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
+    try {
+        for (std::size_t read;
+             !run.StopRequested() && (read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
+            if (read > kMaxStreamedInputBytes - bytes.size()) {
+                return StreamedInputTooLarge();
+            }
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
+        }
+    } catch (const std::bad_alloc&) {
+        return { InputStatus::CannotOpen, ENOMEM, std::generic_category().message(ENOMEM) };
     }
     ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
     return {};
+}
+
+InputResult StreamedInputTooLarge()
+{
+    return { InputStatus::Refused, EFBIG,
+        "refused: the input is not a regular file and holds more than 2 GiB" };
 }
 
 void ConvertTnefBytes(ConversionRun& run, ByteSpan bytes)

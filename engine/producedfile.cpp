@@ -72,6 +72,10 @@ private:
 bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_view bytes,
     std::uint64_t size, ProducedKind kind, std::string sentName)
 {
+    if (kind == ProducedKind::Body && !run.Settings().writeBodies) {
+        run.RegisterContent(path, size, kind, std::move(sentName), bytes);
+        return true;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         run.RecordFailure(path, errno);
@@ -87,7 +91,7 @@ bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_
         run.RecordFailure(path, error);
         return false;
     }
-    run.Register(path, size, kind, std::move(sentName));
+    run.RegisterContent(path, size, kind, std::move(sentName), bytes);
     return true;
 }
 
@@ -96,10 +100,6 @@ void WriteConvertedFile(ConversionRun& run, std::string_view namePart, std::stri
 {
     const std::string path = MakeOutputPath(run, namePart, tail);
     if (path.empty()) {
-        return;
-    }
-    if (!run.Settings().writeFiles) {
-        run.Register(path, 0, ProducedKind::Listed);
         return;
     }
     TextBuffer buffer;
@@ -111,6 +111,11 @@ void WriteConvertedFile(ConversionRun& run, std::string_view namePart, std::stri
     std::string_view text;
     if (!buffer.Text(text)) {
         run.RecordFailure(path, ENOMEM);
+        return;
+    }
+    // Listed only: the text is still made, so that the listing tells its size and type.
+    if (!run.Settings().writeFiles) {
+        run.RegisterContent(path, 0, ProducedKind::Listed, {}, text);
         return;
     }
     WriteProducedFile(run, path, text, 0, ProducedKind::Listed);

@@ -78,7 +78,12 @@ TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop)
 {
     using namespace tnef_attributes;
     TnefScan scan;
-    if (ReadSignatureAndKey(source) == kTnefRead) {
+    const int start = ReadSignatureAndKey(source);
+    if (start == kTnefNoKey) {
+        scan.damage = StreamDamage { 4, "the stream ends inside its header" };
+    }
+    if (start == kTnefRead) {
+        std::uint64_t offset = 6; // signature and key (MS-OXTNEF 2.1.3.1)
         AttributeHeader header;
         while (!stop.stop_requested() && source.Remaining() >= kAttributeHeaderSize
             && ReadAttributeHeader(source, header)) {
@@ -94,8 +99,19 @@ TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop)
                 // Runs past the end: libytnef stops there too, after reading its way through
                 // what the length claims.
                 scan.beyondLibrary = true;
+                scan.damage = StreamDamage { offset,
+                    "the attribute there claims " + std::to_string(header.size)
+                        + " bytes, more than the stream holds" };
                 break;
             }
+            offset += kAttributeHeaderSize + header.size + kChecksumSize;
+        }
+        if (!scan.damage && !stop.stop_requested() && source.Remaining() > 0
+            && source.Remaining() < kAttributeHeaderSize) {
+            const std::uint64_t left = source.Remaining();
+            scan.damage = StreamDamage { offset,
+                "the stream ends " + std::to_string(left) + (left == 1 ? " byte" : " bytes")
+                    + " into an attribute header" };
         }
     }
     source.Rewind();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
+#include <string>
 
 #include "bytesource.h"
 #include "libytnef.h"
@@ -19,11 +21,18 @@ struct LibraryLimits {
     static constexpr std::uint64_t kAttachments = 256;
 };
 
+// Where a stream's framing breaks: the offset of the attribute (or header) that cannot be read.
+struct StreamDamage {
+    std::uint64_t offset = 0;
+    std::string what; // for people: "the stream ends inside an attribute"
+};
+
 // What the attribute headers of a stream tell before any value is read (MS-OXTNEF 2.1.3.3).
 struct TnefScan {
     std::uint64_t attachments = 0; // attAttachRenddata attributes
     bool beyondLibrary = false; // an attribute libytnef 2.0 stops at: length 0, too long, a
                                 // subject or title too long, or one running past the end
+    std::optional<StreamDamage> damage; // a stream cut short or with bytes that are no attribute
 };
 // Walks the headers from the source's current position, skipping the values, then rewinds.
 TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop = {});

@@ -84,9 +84,13 @@ void CompareWithOwnReader(TnefSource& source, const TNEFStruct& library, ReaderC
 // and its result is complete; the engine's reader otherwise.
 template <typename LibraryParse>
 void Decode(TnefSource& source, const DecodeOptions& options, std::unique_ptr<TNEFStruct>& record,
-    int& result, bool& ownReader, LibraryParse parse)
+    int& result, bool& ownReader, std::optional<StreamDamage>& damage, LibraryParse parse)
 {
-    if (IsForLibrary(ScanTnefStream(source, options.stop))) {
+    TnefScan scan = ScanTnefStream(source, options.stop);
+    if (!options.stop.stop_requested()) {
+        damage = std::move(scan.damage);
+    }
+    if (IsForLibrary(scan)) {
         result = parse(*record);
         if (IsLibraryRecordComplete(result, *record)) {
             if (options.comparison && source.Rewind()) {
@@ -113,7 +117,7 @@ TnefRecord TnefRecord::DecodeFile(std::FILE* file, const DecodeOptions& options)
     TnefRecord decoded;
     FileSource source(file);
     FileAndStop callbacks { file, options.stop };
-    Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader,
+    Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader, decoded.m_damage,
         [&callbacks](TNEFStruct& record) {
             record.IO.data = &callbacks;
             record.IO.InitProc = OpenFileSource;
@@ -128,7 +132,7 @@ TnefRecord TnefRecord::DecodeMemory(ByteSpan bytes, const DecodeOptions& options
 {
     TnefRecord decoded;
     MemorySource source(bytes);
-    Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader,
+    Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader, decoded.m_damage,
         [bytes](TNEFStruct& record) {
             // libytnef reads through a non-const pointer but does not write.
             return TNEFParseMemory(const_cast<BYTE*>(bytes.data()), static_cast<long>(bytes.size()), &record);

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 #include "bytes.h"
 #include "libytnef.h"
+#include "readerchoice.h"
 
 struct ReaderComparison;
 struct ReadBudget;
@@ -38,6 +40,9 @@ public:
     TNEFStruct& Get() { return *m_record; }
     int Result() const { return m_result; }
     bool FromOwnReader() const { return m_ownReader; }
+    // Where the stream's framing broke; the record holds what came before. None for a whole stream
+    // or one whose reading was stopped.
+    const std::optional<StreamDamage>& Damage() const { return m_damage; }
 
 private:
     TnefRecord();
@@ -46,4 +51,5 @@ private:
     std::unique_ptr<TNEFStruct> m_record;
     int m_result = 0;
     bool m_ownReader = false;
+    std::optional<StreamDamage> m_damage;
 };

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev
     libical-dev
-    nlohmann-json3-dev
+    nlohmann-json3-dev libmagic-dev
     clang libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
     fonts-dejavu-core

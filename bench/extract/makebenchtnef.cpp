@@ -1,7 +1,9 @@
-// make-bench-tnef OUT COUNT SIZE [--bad-checksum] [--rtf-body BYTES]: writes a TNEF message with
+// make-bench-tnef OUT COUNT SIZE [--bad-checksum] [--rtf-body BYTES] [--first N]: writes a TNEF
+// message with
 // COUNT attached files of SIZE bytes each, streamed so that only one attachment is in memory at a
 // time. --bad-checksum gives the first attachment's title a wrong checksum; --rtf-body adds a
-// compressed RTF body of about BYTES that barely compresses.
+// compressed RTF body of about BYTES that barely compresses; --first numbers the files (names and
+// data) from N instead of 1, so that many inputs carry different files.
 #include "tnefstream.h"
 #include "tnefwriter.h"
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
     std::size_t size = 0;
     bool badChecksum = false;
     std::size_t rtfSize = 0;
+    std::size_t first = 1;
     bool usage = argc < 4 || !ParseCount(argv[2], count) || !ParseCount(argv[3], size);
     for (int i = 4; !usage && i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -84,12 +87,15 @@ int main(int argc, char** argv)
             badChecksum = true;
         } else if (option == "--rtf-body" && i + 1 < argc && ParseCount(argv[i + 1], rtfSize)) {
             ++i;
+        } else if (option == "--first" && i + 1 < argc && ParseCount(argv[i + 1], first)) {
+            ++i;
         } else {
             usage = true;
         }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: make-bench-tnef OUT COUNT SIZE [--bad-checksum] [--rtf-body BYTES]\n");
+        std::fprintf(stderr,
+            "usage: make-bench-tnef OUT COUNT SIZE [--bad-checksum] [--rtf-body BYTES] [--first N]\n");
         return 2;
     }
     TnefStreamWriter writer;
@@ -103,9 +109,9 @@ int main(int argc, char** argv)
         writer.MessageAttribute(kAttMapiProps, RtfBodyProps(rtfSize));
     }
     std::vector<std::uint8_t> data(size);
-    for (std::size_t i = 1; i <= count; ++i) {
+    for (std::size_t i = first; i < first + count; ++i) {
         FillData(data, i);
-        if (i == 1 && badChecksum) {
+        if (i == first && badChecksum) {
             writer.DamageNextChecksum(); // the renddata: near the start, before any data
         }
         writer.FileAttachment(FileName(i), data);

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
@@ -330,6 +332,34 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!FileList(dialog)->topLevelItem(i)->icon(0).isNull());
         }
+    }
+
+    // A stream cut inside its second file: the first is listed, one line above the list says where the
+    // stream broke; a whole stream loaded next hides the line again.
+    void showsDamageAboveTheList()
+    {
+        tnef_fixture::Message message;
+        message.AddAttachment().Title("first.txt").Data({ '1' });
+        message.AddAttachment().Title("second.txt").Data(tnef_fixture::ByteVector(5000, '2'));
+        const std::vector<std::uint8_t> whole = message.Bytes();
+        const QByteArray bytes(reinterpret_cast<const char*>(whole.data()), qsizetype(whole.size()));
+        const QString cut = m_env.Temp() + "/cut.dat";
+        WriteFile(cut, bytes.left(bytes.size() - 1000));
+        const QString good = m_env.Temp() + "/good.dat";
+        WriteFile(good, bytes);
+
+        CMainDlg dialog;
+        dialog.m_strFileName = cut;
+        QVERIFY(ShowAndSettle(dialog));
+        QCOMPARE(Column(dialog, 0), QStringList({ "first.txt" }));
+        auto* damage = dialog.findChild<QLabel*>("damageLabel");
+        QVERIFY(damage && damage->isVisible());
+        QVERIFY2(damage->text().contains(QRegularExpression("damaged at byte [0-9]+")),
+            qPrintable(damage->text()));
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        dialog.OnDropFiles({ QUrl::fromLocalFile(good) });
+        QCOMPARE(Column(dialog, 0), QStringList({ "first.txt", "second.txt" }));
+        QVERIFY(!damage->isVisible());
     }
 
     void showsBodyAsFormattedText()

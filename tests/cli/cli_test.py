@@ -2,6 +2,7 @@
 """tarnwick-extract on the real samples: the listed files, their order, kinds, sizes and bytes, as
 MANIFEST.json gives them; plus the command line's own contract (exit codes, messages, listing only
 on standard output), hostile names, and files that cannot be written."""
+import base64
 import email.message
 import email.policy
 import errno
@@ -12,10 +13,12 @@ import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 import corpuslocation
 
@@ -33,6 +36,18 @@ def run(*args):
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
+
+
+def converted_status(sample):
+    """The exit status of a sample that opens: 4 when its TNEF framing breaks before its end (cut
+    short, or bytes after the last attribute), 0 otherwise."""
+    with open(os.path.join(CORPUS, sample), "rb") as f:
+        stream = f.read()
+    if stream[:4] != b"\x78\x9f\x3e\x22":
+        return 0
+    found = attributes(stream)
+    end = found[-1][0] + 11 + found[-1][2] if found else 6
+    return 0 if end == len(stream) else 4
 
 
 def manifest():
@@ -86,7 +101,7 @@ class CorpusTest(TempFolderTest):
                 if facts["expected_return_code"] == -1:
                     self.assertEqual(result.returncode, 1)
                     continue
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 expected = list(reversed(expected_files(sample, facts)))
                 self.assertEqual(
                     [(k, int(s), p) for k, s, p in listed],
@@ -101,15 +116,14 @@ class CorpusTest(TempFolderTest):
                 # Nothing but the listed files is written.
                 self.assertEqual(sorted(os.listdir(out)), sorted(e["name"] for e in expected))
 
-    def test_list_only_writes_bodies_alone(self):
+    def test_list_only_writes_nothing(self):
         for sample, facts in manifest().items():
             with self.subTest(sample=sample):
                 out, result, listed = self.extract(sample, "--list-only")
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, converted_status(sample))
                 expected = list(reversed(expected_files(sample, facts)))
                 self.assertEqual([p for _, _, p in listed], [out + e["name"] for e in expected])
-                bodies = sorted(e["name"] for e in expected if e["kind"] == "body")
-                self.assertEqual(sorted(os.listdir(out)), bodies)
+                self.assertEqual(os.listdir(out), [])
 
     def test_output_folder_is_created_and_default_is_current_folder(self):
         base = self.tmp()
@@ -203,12 +217,16 @@ class JsonTest(JsonChecks, TempFolderTest):
                 result = run("-o", out, "--json", os.path.join(CORPUS, sample))
                 if facts["expected_return_code"] == -1:
                     self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stdout, b"")
+                    report = json.loads(result.stdout)
+                    self.assertEqual((report["exit_status"], report["files"]), (1, []))
+                    self.assertTrue(report["error"])
                     continue
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 report = json.loads(result.stdout.decode("utf-8"))
-                self.assertEqual(list(report), ["messages", "files", "failures", "warnings"])
-                self.assertEqual(report["warnings"], [])
+                self.assertEqual(list(report), ["input", "outcome", "exit_status", "error", "warnings", "messages",
+                                                "files", "failures"])
+                self.assertEqual((report["exit_status"], len(report["warnings"])),
+                                 (result.returncode, 1 if result.returncode == 4 else 0))
                 messages = report["messages"]
                 for index, message in enumerate(messages):
                     self.check_message(index, message, len(messages))
@@ -218,9 +236,11 @@ class JsonTest(JsonChecks, TempFolderTest):
                 listing = run("-o", self.tmp() + "/", os.path.join(CORPUS, sample)).stdout.decode("utf-8")
                 listed = [LINE.match(line).groups() for line in listing.splitlines()]
                 self.assertEqual(
-                    [(f["kind"], f["size"], os.path.basename(f["path"])) for f in report["files"]],
-                    [(k, int(size), os.path.basename(p)) for k, size, p in listed],
+                    sorted((f["kind"], os.path.basename(f["path"])) for f in report["files"]),
+                    sorted((k, os.path.basename(p)) for k, _, p in listed),
                 )
+                for f in report["files"]:
+                    self.assertEqual(f["size"], os.path.getsize(f["path"]))
                 self.assertTrue(all(f["path"].startswith(out) for f in report["files"]))
                 for f in report["files"]:
                     self.assertTrue(0 <= f["message"] < len(messages))
@@ -260,7 +280,7 @@ class JsonTest(JsonChecks, TempFolderTest):
                 run("-o", plain, os.path.join(CORPUS, sample))
                 out = self.tmp() + "/"
                 result = run("-o", out, "--bodies", "--json", os.path.join(CORPUS, sample))
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, converted_status(sample), result.stderr)
                 report = json.loads(result.stdout)
                 extra = sorted(set(os.listdir(out)) - set(os.listdir(plain)))
                 self.assertEqual(sorted(os.listdir(plain)), sorted(set(os.listdir(out)) - set(extra)))
@@ -328,15 +348,9 @@ class CommandLineTest(TempFolderTest):
     def test_folder_as_file_exits_1(self):
         self.assertEqual(run("-o", self.tmp(), self.tmp()).returncode, 1)
 
-    def test_not_tnef_lists_nothing(self):
-        with tempfile.NamedTemporaryFile(suffix=".txt") as f:
-            f.write(b"just some text\n")
-            f.flush()
-            result = run("-o", self.tmp(), f.name)
-        self.assertEqual((result.returncode, result.stdout), (0, b""))
-
     def test_usage_errors_exit_2(self):
-        for args in ([], ["-o"], ["--bogus", "x"], ["a", "b"]):
+        for args in ([], ["-o"], ["--bogus", "x"], ["--jobs", "0", "x"], ["--jobs"], ["--json", "--json-lines", "x"],
+                     ["-", "-"]):
             with self.subTest(args=args):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2)
@@ -376,7 +390,8 @@ class CommandLineTest(TempFolderTest):
         self.assertEqual(len(written), 2 * len(os.listdir(alone)))
         # The JSON report names the part of the e-mail each file came from (the text part is 1).
         report = json.loads(run("-o", self.tmp() + "/", "--json", mail).stdout)
-        self.assertEqual([f["part"] for f in report["files"]], ["section 3"] * len(single) + ["section 2"] * len(single))
+        # Files in message order: the first part's message first.
+        self.assertEqual([f["part"] for f in report["files"]], ["section 2"] * len(single) + ["section 3"] * len(single))
         self.assertNotIn("part", json.loads(run("-o", self.tmp() + "/", "--json", SAMPLE).stdout)["files"][0])
         # The e-mail is the top message; each stream's messages are carried by it.
         email_message = report["messages"][0]
@@ -434,6 +449,219 @@ class CommandLineTest(TempFolderTest):
     def test_help_and_version(self):
         self.assertIn(b"--list-only", run("--help").stdout)
         self.assertRegex(run("--version").stdout.decode(), r"^tarnwick-extract \d+\.\d+")
+
+
+def attributes(stream):
+    """The (offset, id, size) of each whole attribute of a TNEF stream (signature and key are 6 bytes)."""
+    found, offset = [], 6
+    while offset + 9 <= len(stream):
+        ident, size = struct.unpack_from("<II", stream, offset + 1)
+        if offset + 11 + size > len(stream):
+            break
+        found.append((offset, ident, size))
+        offset += 11 + size
+    return found
+
+
+class PipelineTest(TempFolderTest):
+    """Exit statuses and outcomes of each kind of input, several inputs at once, and what a listing
+    run leaves behind (nothing)."""
+
+    write_mail = CommandLineTest.write_mail
+
+    def inputs(self):
+        folder = self.tmp()
+        good_path = make_stream(folder, "every-kind")
+        with open(good_path, "rb") as f:
+            good = f.read()
+        # The second attached file's data (b.bin): cut inside its header and inside its value.
+        data = [a for a in attributes(good) if a[1] & 0xFFFF == 0x800F]
+        second = data[1][0]
+        tail = b"\x02" + struct.pack("<II", 0x8006, 1000) + b"xx"
+        mail = self.write_mail((good, "application/ms-tnef", "winmail.dat", "base64"))
+        plain_mail = self.write_mail((b"%PDF-1.4", "application/pdf", "a.pdf", "base64"))
+        with open(mail, "rb") as f:
+            mail_bytes = f.read()
+        with open(plain_mail, "rb") as f:
+            plain_mail_bytes = f.read()
+        # name: (bytes, exit status, outcome, stderr pattern, damage offset, files kept)
+        return good, {
+            "not TNEF": (b"just some text\n", 1, "not_recognised", r"not a TNEF stream", None, []),
+            "empty": (b"", 1, "not_recognised", r"not a TNEF stream", None, []),
+            "cut in a header": (good[:second + 5], 4, "converted_in_part",
+                                rf"damaged at byte {second}: the stream ends 5 bytes into an attribute header",
+                                second, ["Report0.rtf", "a.bin"]),
+            "cut in a value": (good[:second + 9 + 100], 4, "converted_in_part",
+                               rf"damaged at byte {second}: the attribute there claims 40000 bytes",
+                               second, ["Report0.rtf", "a.bin"]),
+            "trailing bytes": (good + tail, 4, "converted_in_part", rf"damaged at byte {len(good)}:", len(good),
+                               ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
+            "good stream": (good, 0, "converted", None, None, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
+            "e-mail with a TNEF part": (mail_bytes, 0, "converted", None, None,
+                                        ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
+            "e-mail without": (plain_mail_bytes, 1, "no_tnef_part", r"no TNEF", None, []),
+        }
+
+    def test_outcomes_of_each_input_as_file_and_through_a_pipe(self):
+        _, cases = self.inputs()
+        for name, (data, status, outcome, message, offset, kept) in cases.items():
+            path = os.path.join(self.tmp(), "input")
+            with open(path, "wb") as f:
+                f.write(data)
+            for how in ("file", "pipe"):
+                with self.subTest(input=name, how=how):
+                    out = self.tmp() + "/"
+                    args = [EXTRACT, "-o", out, "--json", path if how == "file" else "-"]
+                    result = subprocess.run(args, input=data if how == "pipe" else None, capture_output=True)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    stderr = result.stderr.decode()
+                    if message:
+                        self.assertRegex(stderr, message)
+                    else:
+                        self.assertEqual(stderr, "")
+                    report = json.loads(result.stdout)
+                    self.assertEqual((report["outcome"], report["exit_status"]), (outcome, status))
+                    self.assertEqual([w["offset"] for w in report["warnings"]], [offset] if offset is not None else [])
+                    self.assertEqual(sorted(os.path.basename(f["path"]) for f in report["files"]), sorted(kept))
+                    self.assertEqual(sorted(os.listdir(out)), sorted(kept))
+                    for entry in report["files"]:
+                        self.assertEqual(entry["size"], os.path.getsize(entry["path"]))
+
+    def test_endless_device_is_refused_past_the_cap(self):
+        result = run("--json", "-o", self.tmp(), "/dev/zero")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "tarnwick-extract: /dev/zero: refused: the input is not a regular file and holds more than 2 GiB\n")
+        self.assertEqual(json.loads(result.stdout)["outcome"], "refused")
+
+    def test_json_files_have_written_size_type_and_sent_name_in_message_order(self):
+        folder = self.tmp()
+        stream = make_stream(folder, "every-kind")
+        report = json.loads(run("-o", self.tmp(), "--json", "--bodies", stream).stdout)
+        files = {os.path.basename(f["path"]): f for f in report["files"]}
+        self.assertEqual(files["a.bin"]["sent_name"], "a.bin")
+        self.assertEqual(files["a.bin"]["mime"], "text/plain")
+        self.assertEqual(files["Report0.rtf"]["mime"], "text/rtf")
+        self.assertGreater(files["Jane.vcf"]["size"], 0)
+        for entry in report["files"]:
+            self.assertEqual(entry["size"], os.path.getsize(entry["path"]))
+        order = [f["message"] for f in report["files"]]
+        self.assertEqual(order, sorted(order))
+        # The same facts when nothing is written.
+        listed = json.loads(run("-o", self.tmp(), "--json", "--list-only", stream).stdout)
+        self.assertEqual([(f["size"], f["mime"]) for f in listed["files"] if f["kind"] == "file"],
+                         [(f["size"], f["mime"]) for f in report["files"] if f["kind"] == "file"])
+
+    def test_paths_that_are_not_utf8_are_reported_whole(self):
+        out = os.fsencode(self.tmp()) + b"/caf\xe9"
+        stream = make_stream(self.tmp(), "every-kind")
+        report = json.loads(subprocess.run([EXTRACT, "-o", out, "--json", stream], capture_output=True).stdout)
+        for entry in report["files"]:
+            path = base64.b64decode(entry["path_bytes"])
+            self.assertTrue(path.startswith(out + b"/"))
+            self.assertTrue(os.path.isfile(path))
+            self.assertIn("\ufffd", entry["path"])
+
+    def test_list_only_writes_nothing_anywhere(self):
+        streams = [make_stream(self.tmp(), "every-kind"), make_stream(self.tmp(), "html-picture")]
+        work = self.tmp()
+        out = self.tmp()
+        for folder in (work, out):
+            os.chmod(folder, 0o555)
+            self.addCleanup(os.chmod, folder, 0o755)
+        for extra in ([], ["--bodies"], ["--json"]):
+            for target in (out, os.path.join(out, "new")):
+                with self.subTest(extra=extra, target=target):
+                    args = [EXTRACT, "--list-only", *extra, "-o", target, *streams]
+                    with open(streams[0], "rb") as stdin:
+                        result = subprocess.run(args + ["-"], stdin=stdin, cwd=work, capture_output=True)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assertTrue(result.stdout)
+                    self.assertEqual((os.listdir(work), os.listdir(out)), ([], []))
+
+    def test_several_inputs_with_jobs_equal_one_run_per_input(self):
+        _, cases = self.inputs()
+        folder = self.tmp()
+        paths = []
+        for i, name in enumerate(["good stream", "cut in a value", "e-mail with a TNEF part", "not TNEF"]):
+            paths.append(os.path.join(folder, f"{i}.in"))
+            with open(paths[-1], "wb") as f:
+                f.write(cases[name][0])
+        paths.append(paths[0])  # the same input twice gets two folders
+        names = ["0.in", "1.in", "2.in", "3.in", "0.in (2)"]
+        expected_lines, statuses = [], []
+        alone = []
+        for path in paths:
+            out = self.tmp() + "/"
+            result = run("-o", out, path)
+            statuses.append(result.returncode)
+            alone.append((out, result.stdout.decode()))
+        out = self.tmp() + "/"
+        result = run("--jobs", "2", "-o", out, *paths)
+        self.assertEqual(result.returncode, 1)  # the worst: one input is not TNEF
+        for (single_out, listing), name in zip(alone, names):
+            expected_lines.append(listing.replace(single_out, f"{out}{name}/"))
+            if listing:
+                self.assertEqual(tree(single_out), tree(f"{out}{name}/"))
+        self.assertEqual(result.stdout.decode(), "".join(expected_lines))
+        self.assertEqual(sorted(os.listdir(out)), sorted(n for n in names if n != "3.in"))
+        # Damage outranks success, write failures outrank damage.
+        self.assertEqual(run("-j", "2", "-o", self.tmp(), paths[0], paths[1]).returncode, 4)
+        # One report per line as each input is done, naming its input.
+        lines = run("--json-lines", "--jobs", "2", "-o", self.tmp(), *paths).stdout.decode().splitlines()
+        reports = [json.loads(line) for line in lines]
+        self.assertEqual(sorted(r["input"] for r in reports), sorted(paths))
+        self.assertEqual(sorted(r["exit_status"] for r in reports), sorted(statuses))
+        # --json with several inputs: one array, in input order.
+        array = json.loads(run("--json", "-o", self.tmp(), *paths).stdout)
+        self.assertEqual([r["input"] for r in array], paths)
+
+    def test_recursive_walk_takes_what_it_recognises(self):
+        _, cases = self.inputs()
+        top = self.tmp()
+        os.makedirs(os.path.join(top, "a/b"))
+        for name, case in (("a/one.dat", "good stream"), ("a/b/mail.eml", "e-mail with a TNEF part"),
+                           ("notes.txt", "not TNEF"), ("a/plain.eml", "e-mail without")):
+            with open(os.path.join(top, name), "wb") as f:
+                f.write(cases[case][0])
+        out = self.tmp()
+        result = run("--recursive", "-o", out, top)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(sorted(os.listdir(out)), ["a_b_mail.eml", "a_one.dat"])
+
+    def test_bodies_link_extracted_pictures(self):
+        stream = make_stream(self.tmp(), "html-picture")
+        out = self.tmp()
+        result = run("--bodies", "-o", out, stream)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(out, "Page0.html"), encoding="utf-8-sig") as f:
+            html = f.read()
+        sources = re.findall(r"src=[\"']([^\"']*)", html)
+        self.assertEqual(sources, ["logo.png", "my%23pic.png", "cid:gone@x"])
+        for source in sources[:2]:
+            self.assertTrue(os.path.isfile(os.path.join(out, urllib.parse.unquote(source))))
+
+    def test_every_help_option_is_in_the_manual_page(self):
+        help_text = run("--help").stdout.decode()
+        with open(os.path.join(os.path.dirname(__file__), "../../man/tarnwick-extract.1"), encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-").replace("\\fB", "").replace("\\fR", "")
+        options = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][a-z-]*)", help_text))
+        self.assertIn("--jobs", options)
+        for option in sorted(options):
+            self.assertIn(option, manual)
+        for status in range(5):
+            self.assertRegex(manual, rf"(?m)^\.TP\n\.B {status}$|^{status}\b")
+
+
+def tree(folder):
+    """Every file under a folder with its bytes, by relative path."""
+    found = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
 
 
 BIDI_CONTROLS = ["\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067",
@@ -547,11 +775,10 @@ class WriteFailureTest(TempFolderTest):
         result = run("-o", out, stream)
         names = self.check_run(out, result, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"], reason)
         self.assertEqual(names, [])
-        # Only bodies are written in a listing-only run; their failure counts the same.
+        # A listing-only run writes nothing, so a read-only folder is no failure.
         result = run("-o", out, "--list-only", stream)
-        self.assertEqual(result.returncode, 3)
-        self.assertEqual(result.stderr.decode("utf-8"), f"tarnwick-extract: cannot write {out}Report0.rtf: {reason}\n")
-        self.assertEqual(len(result.stdout.splitlines()), 4)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(len(result.stdout.splitlines()), 5)
 
     def deep_folder(self, length):
         """A new folder whose path, with its final '/', is `length` bytes long."""

@@ -3,6 +3,7 @@
 //   make-cli-streams every-kind OUT     a mail with a body, files of 40000, 40000 and 100 bytes and a contact
 //   make-cli-streams task OUT           a task starting 26 and due 30 January 2015, from an Exchange sender,
 //                                       carrying a meeting response
+//   make-cli-streams html-picture OUT   an HTML body showing two attached pictures by cid: and one missing
 #include "tnefwriter.h"
 
 #include <cstdio>
@@ -59,6 +60,26 @@ Message TaskWithResponse()
     return message;
 }
 
+Message HtmlWithPictures()
+{
+    const std::string html = "<p><img src=\"cid:logo@x\"><img src='cid:my%20pic@x'>"
+                             "<img src=\"cid:gone@x\"></p>";
+    Message message;
+    message.Class("IPM.Note").Subject("Page");
+    message.Props().Binary(0x1013, ByteVector(html.begin(), html.end()));
+    message.AddAttachment()
+        .Title("logo.png")
+        .Data({ 0x89, 'P', 'N', 'G' })
+        .Props()
+        .String8(0x3712, "<logo@x>");
+    message.AddAttachment()
+        .Title("my#pic.png")
+        .Data({ 0x89, 'P', 'N', 'G' })
+        .Props()
+        .String8(0x3712, "my pic@x");
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,10 +89,14 @@ int main(int argc, char** argv)
         WriteFile(argv[2], NamedFiles(argc - 3, argv + 3).Bytes());
     } else if (kind == "every-kind") {
         WriteFile(argv[2], EveryKind().Bytes());
+    } else if (kind == "html-picture") {
+        WriteFile(argv[2], HtmlWithPictures().Bytes());
     } else if (kind == "task") {
         WriteFile(argv[2], TaskWithResponse().Bytes());
     } else {
-        std::fputs("usage: make-cli-streams names OUT NAME... | every-kind OUT | task OUT\n", stderr);
+        std::fputs(
+            "usage: make-cli-streams names OUT NAME... | every-kind OUT | task OUT | html-picture OUT\n",
+            stderr);
         return 2;
     }
     return 0;

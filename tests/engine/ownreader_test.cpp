@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,44 @@ TEST(OwnReader, ReadsEveryPrefixWithinItsBytes)
         int result = 0;
         OwnDescription(prefix, &result);
         EXPECT_EQ(result, length < 4 ? kTnefNotTnef : length < 6 ? kTnefNoKey : result);
+    }
+}
+
+// A cut stream names where it broke: the start of the attribute the cut falls in (or 4 inside the
+// key), from a file as from memory; a whole stream, and a cut between attributes, name nothing.
+TEST(OwnReader, EveryCutNamesTheAttributeItFallsIn)
+{
+    const ByteVector full = RichMessage().Bytes();
+    std::vector<std::uint64_t> starts; // each attribute's offset (MS-OXTNEF 2.1.3.3 framing)
+    for (std::uint64_t offset = 6; offset + 9 <= full.size();) {
+        starts.push_back(offset);
+        offset += 11
+            + (full[offset + 5] | full[offset + 6] << 8 | full[offset + 7] << 16
+                | std::uint64_t { full[offset + 8] } << 24);
+    }
+    for (std::size_t length = 4; length <= full.size(); ++length) {
+        SCOPED_TRACE(length);
+        const ByteVector prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+        std::optional<std::uint64_t> expected;
+        if (length < 6) {
+            expected = 4;
+        } else if (std::find(starts.begin(), starts.end(), length) == starts.end() && length != full.size()) {
+            expected = *std::prev(std::upper_bound(starts.begin(), starts.end(), length));
+        }
+        const TnefRecord memory = TnefRecord::DecodeMemory(ByteSpan(prefix.data(), prefix.size()));
+        ASSERT_EQ(memory.Damage().has_value(), expected.has_value());
+        if (expected) {
+            EXPECT_EQ(memory.Damage()->offset, *expected) << memory.Damage()->what;
+        }
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fwrite(prefix.data(), 1, prefix.size(), file.get()), prefix.size());
+        std::rewind(file.get());
+        const TnefRecord fromFile = TnefRecord::DecodeFile(file.get());
+        ASSERT_EQ(fromFile.Damage().has_value(), expected.has_value());
+        if (expected) {
+            EXPECT_EQ(fromFile.Damage()->offset, *expected);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// Opening the file once before the engine does, for what it is and why it cannot be read.
+// Opening the file once before the engine does, for what it is and why it cannot be read; the window
+// and the command line share it, so that they agree on what an input is.
 #include "inputcheck.h"
 
 #include "convert.h"

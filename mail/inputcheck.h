@@ -1,4 +1,4 @@
-// What the window opens: a first look at the file before the engine reads it.
+// What both front ends open: a first look at the file before the engine reads it.
 #pragma once
 
 #include "conversionrun.h"
