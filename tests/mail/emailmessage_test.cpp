@@ -315,7 +315,9 @@ TEST(EmailMessages, HeadersAreDecodedAndTheDateIsUtc)
     EXPECT_EQ(*email.sent, (MessageTime { 2024, 1, 1, 9, 0, 0, true }));
     // A picture the HTML body names by cid: is found among the e-mail's own files.
     std::ofstream(path, std::ios::binary) << kEmailCases[1].message();
-    ConversionRun pictures(RunSettings { temp.Path() + "/", true, {}, {}, false });
+    RunSettings pictureSettings;
+    pictureSettings.outputFolder = temp.Path() + "/";
+    ConversionRun pictures(std::move(pictureSettings));
     ASSERT_EQ(ConvertTnefOrMailFile(pictures, path.c_str()).status, InputStatus::Converted);
     ASSERT_EQ(pictures.Summaries().front().contentFiles.count("pic1@example.org"), 1u);
     EXPECT_EQ(
