@@ -499,7 +499,8 @@ class PipelineTest(TempFolderTest):
             "good stream": (good, 0, "converted", None, None, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
             "e-mail with a TNEF part": (mail_bytes, 0, "converted", None, None,
                                         ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
-            "e-mail without": (plain_mail_bytes, 1, "no_tnef_part", r"no TNEF", None, []),
+            # An e-mail without TNEF parts is opened as the e-mail it is: its own files are listed.
+            "e-mail without": (plain_mail_bytes, 0, "converted", None, None, ["a.pdf"]),
         }
 
     def test_outcomes_of_each_input_as_file_and_through_a_pipe(self):
