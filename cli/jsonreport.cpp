@@ -149,6 +149,9 @@ json MessageValue(std::size_t index, const MessageSummary& summary)
         { "body",
             { { "form", BodyFormName(summary.body.form) }, { "file", TextOrNull(summary.body.file) } } },
     };
+    if (!summary.security.empty()) {
+        message["security"] = summary.security;
+    }
     if (summary.meeting) {
         message["meeting"] = MeetingValue(*summary.meeting);
     }

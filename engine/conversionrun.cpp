@@ -88,6 +88,16 @@ void ConversionRun::EndMessage()
     }
 }
 
+int ConversionRun::BeginNewMessage(MessageSummary summary)
+{
+    summary.parent = OpenMessage();
+    summary.depth = summary.parent < 0 ? 0 : m_summaries[static_cast<std::size_t>(summary.parent)].depth + 1;
+    m_summaries.push_back(std::move(summary));
+    const int index = static_cast<int>(m_summaries.size() - 1);
+    BeginMessage(index);
+    return index;
+}
+
 bool ConversionRun::ReserveBodyBytes(std::size_t size)
 {
     if (size > m_settings.heldBodyBudget - m_heldBodyBytes) {

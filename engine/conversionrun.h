@@ -144,6 +144,9 @@ public:
     int OpenMessage() const { return m_openMessages.empty() ? -1 : m_openMessages.back(); }
     void BeginMessage(int index) { m_openMessages.push_back(index); }
     void EndMessage();
+    // Adds `summary` as a message carried by the innermost open one (its depth and parent set from
+    // that one; the top level when none is open) and opens it. Returns its index; EndMessage closes it.
+    int BeginNewMessage(MessageSummary summary);
 
     // The e-mail part whose streams are being converted; its files carry it.
     void SetPart(std::string part) { m_part = std::move(part); }

@@ -94,6 +94,10 @@ struct MessageSummary {
     std::optional<MeetingSummary> meeting;
     std::optional<TaskSummary> task;
     std::optional<ContactSummary> contact;
+    // The file name of the e-mail part that carried this message's TNEF stream; empty for none.
+    std::string carrier;
+    // What the message does not show because it is encrypted or signed in a form not read here.
+    std::string security;
     // Content ids of the message's own attached files (without angle brackets) and their paths.
     std::map<std::string, std::string> contentFiles;
 };

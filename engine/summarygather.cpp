@@ -283,11 +283,10 @@ MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
 
 MessageSummaryScope::MessageSummaryScope(ConversionRun& run, const TNEFStruct& message, int depth)
     : m_run(run)
-    , m_index(run.Summaries().size())
     , m_filesAtStart(run.Files().size())
 {
-    run.Summaries().push_back(Summarize(message, depth, run.OpenMessage()));
-    run.BeginMessage(static_cast<int>(m_index));
+    // Depth and parent follow the open message, which may be an e-mail carrying the stream.
+    m_index = static_cast<std::size_t>(run.BeginNewMessage(Summarize(message, depth, -1)));
 }
 
 MessageSummaryScope::~MessageSummaryScope()

@@ -1,10 +1,11 @@
-// A TNEF file or an e-mail: the e-mail's TNEF parts go through the engine one after the other.
+// A TNEF file or an e-mail: the e-mail is walked as a message, its TNEF parts through the engine.
 #include "mailinput.h"
 
 #include <cerrno>
 #include <system_error>
 
 #include "convert.h"
+#include "emailmessage.h"
 #include "outlookitems.h"
 #include "tnefparts.h"
 
@@ -32,18 +33,8 @@ InputResult ConvertScannedInput(ConversionRun& run, const MailScan& scan, const 
     case MailScanResult::Message:
         break;
     }
-    if (scan.parts.empty()) {
-        return { InputStatus::NoTnefPart, 0, "the e-mail has no TNEF (winmail.dat) attachment" };
+    if (scan.mail) {
+        ConvertEmails(run, *scan.mail);
     }
-    for (const TnefPart& part : scan.parts) {
-        run.SetPart(part.origin);
-        const ByteSpan bytes(part.bytes.data(), part.bytes.size());
-        if (part.outlookItem) {
-            ConvertOutlookItemBytes(run, bytes);
-        } else {
-            ConvertTnefBytes(run, bytes);
-        }
-    }
-    run.SetPart({});
     return {};
 }

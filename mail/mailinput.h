@@ -5,10 +5,11 @@
 
 struct MailScan;
 
-// Like ConvertTnefPath, but a file that is an e-mail has each of its TNEF parts (and Outlook items)
-// converted in the message's order into the run, as if each had been opened on its own; each produced
-// file carries the part it came from. NoTnefPart for an e-mail without any, Refused for one over the
-// caps. A compound file is read as an Outlook item (see ConvertIfOutlookItem).
+// Like ConvertTnefPath, but a file that is an e-mail (or an mbox of them) becomes the run's top
+// message with its own headers, body and files, and each of its TNEF parts is converted in the
+// message's order as a message it carries; each produced file carries the part it came from.
+// Refused for an e-mail over the caps, before anything is converted. A compound file is read as an
+// Outlook item (see ConvertIfOutlookItem).
 InputResult ConvertTnefOrMailFile(ConversionRun& run, const char* path);
 
 // The same for a file whose scan (FindTnefParts) the caller has made already.

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "parsedmail.h"
+
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kTnefSignature { 0x78, 0x9f, 0x3e, 0x22 };
@@ -24,11 +26,6 @@ constexpr const char* kMessageHeaders[] = { "From", "To", "Subject", "Date", "Me
 // Lines that open or close a part ("--boundary") or open an mbox message ("From "): more than this
 // many cannot stay within kMaxMimeParts, and GMime is not asked to build them all.
 constexpr std::size_t kMaxOpeningLines = 2 * kMaxMimeParts;
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct ParserOptionsFree {
     void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
@@ -96,6 +93,55 @@ bool HasMessageHeader(GMimeMessage* message)
     return false;
 }
 
+struct Walk {
+    std::size_t parts = 0;
+    std::string prefix; // names the message of an mbox that holds several
+    std::vector<TnefPart>* found;
+};
+
+// Visits the tree depth-first in the message's order; false once a cap is passed.
+bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk)
+{
+    if (++walk.parts > kMaxMimeParts || depth > kMaxMimeDepth) {
+        return false;
+    }
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const int count = g_mime_multipart_get_count(multipart);
+        for (int i = 0; i < count; ++i) {
+            if (!Visit(g_mime_multipart_get_part(multipart, i), depth + 1, ChildOrigin(origin, i), walk)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (GMIME_IS_MESSAGE_PART(object)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
+        return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
+    }
+    const bool tnef = GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object));
+    if (tnef || (GMIME_IS_PART(object) && MayBeOutlookItem(GMIME_PART(object)))) {
+        TnefPart part;
+        part.outlookItem = !tnef; // whether it is one, its content tells when it is read
+        part.origin = PartLabel(walk.prefix, origin);
+        const char* name = g_mime_part_get_filename(GMIME_PART(object));
+        part.fileName = name != nullptr ? name : "";
+        part.part = GMIME_PART(object);
+        walk.found->push_back(std::move(part));
+    }
+    return true;
+}
+
+void NoteNestingOverflow(gint64, GMimeParserWarning warning, const gchar*, gpointer overflow)
+{
+    if (warning == GMIME_CRIT_NESTING_OVERFLOW) {
+        *static_cast<bool*>(overflow) = true;
+    }
+}
+
+} // namespace
+
 bool IsTnefPart(GMimePart* part)
 {
     GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
@@ -108,7 +154,6 @@ bool IsTnefPart(GMimePart* part)
     return name != nullptr && g_ascii_strcasecmp(name, "winmail.dat") == 0;
 }
 
-// A part that may hold an Outlook item; its content tells (DecodedOutlookItem).
 bool MayBeOutlookItem(GMimePart* part)
 {
     GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
@@ -129,8 +174,6 @@ bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes)
     return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
-// Decodes the part's content (base64, quoted-printable, uuencode or as is). No decoder makes more
-// bytes than it reads; a result that would is refused rather than trusted.
 bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
@@ -171,61 +214,21 @@ bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
     }
 }
 
-struct Walk {
-    std::size_t parts = 0;
-    std::string prefix; // names the message of an mbox that holds several
-    std::vector<TnefPart>* found;
-};
+std::string PartLabel(const std::string& prefix, const std::string& origin)
+{
+    return prefix + "section " + (origin.empty() ? std::string("1") : origin);
+}
 
 std::string ChildOrigin(const std::string& origin, int index)
 {
     return (origin.empty() ? std::string() : origin + ".") + std::to_string(index + 1);
 }
 
-// Visits the tree depth-first in the message's order; false once a cap is passed.
-bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk)
+bool ReadTnefPart(const TnefPart& part, std::vector<std::uint8_t>& bytes)
 {
-    if (++walk.parts > kMaxMimeParts || depth > kMaxMimeDepth) {
-        return false;
-    }
-    if (GMIME_IS_MULTIPART(object)) {
-        GMimeMultipart* multipart = GMIME_MULTIPART(object);
-        const int count = g_mime_multipart_get_count(multipart);
-        for (int i = 0; i < count; ++i) {
-            if (!Visit(g_mime_multipart_get_part(multipart, i), depth + 1, ChildOrigin(origin, i), walk)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (GMIME_IS_MESSAGE_PART(object)) {
-        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
-        GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
-        return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
-    }
-    const bool tnef = GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object));
-    if (tnef || (GMIME_IS_PART(object) && MayBeOutlookItem(GMIME_PART(object)))) {
-        TnefPart part;
-        part.outlookItem = !tnef;
-        part.origin = walk.prefix + "section " + (origin.empty() ? std::string("1") : origin);
-        const char* name = g_mime_part_get_filename(GMIME_PART(object));
-        part.fileName = name != nullptr ? name : "";
-        // A part that cannot be decoded within its bound is passed over like a damaged stream.
-        if (DecodeContent(GMIME_PART(object), part.bytes) && (tnef || StartsAsCompoundFile(part.bytes))) {
-            walk.found->push_back(std::move(part));
-        }
-    }
-    return true;
+    bytes.clear();
+    return part.part != nullptr && DecodeContent(part.part, bytes);
 }
-
-void NoteNestingOverflow(gint64, GMimeParserWarning warning, const gchar*, gpointer overflow)
-{
-    if (warning == GMIME_CRIT_NESTING_OVERFLOW) {
-        *static_cast<bool*>(overflow) = true;
-    }
-}
-
-} // namespace
 
 MailScan FindTnefParts(const char* path)
 {
@@ -285,9 +288,9 @@ MailScan FindTnefParts(const char* path)
     std::unique_ptr<GMimeParserOptions, ParserOptionsFree> options(g_mime_parser_options_new());
     g_mime_parser_options_set_warning_callback(options.get(), NoteNestingOverflow, &overflow);
 
+    auto mail = std::make_shared<ParsedMail>();
     Walk walk;
     walk.found = &scan.parts;
-    bool anyMessage = false;
     for (int index = 1; !g_mime_parser_eos(parser.get()); ++index) {
         GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
         if (!message) {
@@ -301,7 +304,6 @@ MailScan FindTnefParts(const char* path)
         if (!HasMessageHeader(message.get())) {
             continue;
         }
-        anyMessage = true;
         walk.prefix = start == Start::Mbox ? "message " + std::to_string(index) + ", " : std::string();
         GMimeObject* body = g_mime_message_get_mime_part(message.get());
         if (body != nullptr && !Visit(body, 1, std::string(), walk)) {
@@ -309,10 +311,18 @@ MailScan FindTnefParts(const char* path)
             scan.result = MailScanResult::TooComplex;
             return scan;
         }
+        mail->prefixes.push_back(walk.prefix);
+        mail->messages.push_back(std::move(message));
         if (start != Start::Mbox) {
             break;
         }
     }
-    scan.result = anyMessage ? MailScanResult::Message : MailScanResult::NotMessage;
+    if (mail->messages.empty()) {
+        scan.parts.clear();
+        return scan;
+    }
+    mail->stream = std::move(stream);
+    scan.result = MailScanResult::Message;
+    scan.mail = std::move(mail);
     return scan;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,14 @@
 constexpr std::size_t kMaxMimeParts = 10000; // parts of all messages of the file, nested ones included
 constexpr int kMaxMimeDepth = 64; // multiparts and attached messages inside each other
 
+// GMime stays out of this header: glib's headers and Qt's keyword macros do not mix.
+typedef struct _GMimePart GMimePart;
+struct ParsedMail;
+
 struct TnefPart {
-    std::string origin; // where the part sat: its number in the message tree, e.g. "2.1"
+    std::string origin; // where the part sat: "section 2.1" (mbox: "message 2, section 1")
     std::string fileName; // the part's file name, empty when it has none
-    std::vector<std::uint8_t> bytes; // the decoded stream
+    GMimePart* part = nullptr; // held by the scan's parsed mail
     bool outlookItem = false; // an Outlook item (.msg) rather than a TNEF stream
 };
 
@@ -30,10 +35,15 @@ struct MailScan {
     MailScanResult result = MailScanResult::CannotOpen;
     int error = 0; // errno when the file could not be opened or read
     std::vector<TnefPart> parts; // in the order the message holds them
+    // The parsed messages of an e-mail within the caps; their parts are decoded when converted.
+    std::shared_ptr<const ParsedMail> mail;
 };
 
 // Whether the file at `path` is an e-mail and, if so, its TNEF parts: those typed application/ms-tnef
-// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too; and its Outlook
-// items: parts typed application/vnd.ms-outlook or application/octet-stream, or named *.msg, whose
-// content is a compound file.
+// or application/vnd.ms-tnef and those named winmail.dat, in attached messages too; and the parts that may
+// hold an Outlook item (typed application/vnd.ms-outlook or application/octet-stream, or named *.msg). Every
+// part is counted before anything is decoded; no part's content is read here.
 MailScan FindTnefParts(const char* path);
+
+// The decoded stream of a part the scan found; false when it cannot be decoded within its bound.
+bool ReadTnefPart(const TnefPart& part, std::vector<std::uint8_t>& bytes);

@@ -100,7 +100,11 @@ public:
             m_frames.push_back(m_cursor.insertFrame(frame));
             QTextCharFormat attached = LabelFormat();
             attached.setForeground(QColor(0x60, 0x60, 0x60));
-            m_cursor.insertText(QStringLiteral("Attached message"), attached);
+            // A stream from an e-mail part is headed with the part's file name, such as winmail.dat.
+            m_cursor.insertText(message.carrier.empty()
+                    ? QStringLiteral("Attached message")
+                    : QStringLiteral("Attached message: ") + Text(message.carrier),
+                attached);
         }
         AddHeader(message);
         AddRule();
@@ -149,6 +153,7 @@ private:
         const std::optional<MessageTime>& date = message.sent ? message.sent : message.received;
         AddLine(QStringLiteral("Date"), date ? TimeText(*date) : QString());
         AddLine(QStringLiteral("Subject"), Text(message.subject));
+        AddLine(QStringLiteral("Security"), Text(message.security));
         if (message.importance == Importance::High) {
             AddLine(QStringLiteral("Importance"), QStringLiteral("High"));
         }

@@ -279,18 +279,25 @@ private slots:
         QCOMPARE(FileList(dialog)->topLevelItem(0)->child(0)->text(0), QString("second.txt"));
         QCOMPARE(FileList(dialog)->topLevelItem(1)->child(0)->text(0), QString("first.txt"));
         QCOMPARE(m_env.LoadFolders().size(), 1);
+        // The e-mail heads the view: its sender and subject come before the TNEF messages', each of
+        // which is headed with the part that carried it.
+        const QString body = BodyText(dialog);
+        const qsizetype sender = body.indexOf("From: Alex Sender <alex@example.org>");
+        const qsizetype subject = body.indexOf("Subject: Fixture");
+        const qsizetype carried = body.indexOf("Attached message: winmail.dat");
+        const qsizetype part = body.indexOf("Subject: Part");
+        QVERIFY2(sender >= 0 && subject > sender && carried > subject && part > carried, qPrintable(body));
+        QVERIFY(body.indexOf("See attached.") > subject);
 
-        // An e-mail without any says so.
+        // An e-mail without any is shown as the e-mail it is.
         const QString none = m_env.Temp() + "/plain.eml";
         WriteFile(none,
             QByteArray::fromStdString(
                 mime_fixture::Write(mime_fixture::Multipart("mixed", { mime_fixture::Text("Hi.") }))));
-        MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.OnDropFiles({ QUrl::fromLocalFile(none) });
-        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QString("This e-mail has no winmail.dat (TNEF) attachment."));
-        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QTRY_VERIFY(BodyText(dialog).contains("Hi."));
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
 
         // One nested too deeply is refused with its own message.
         QByteArray deep = "From: alex@example.org\nMIME-Version: 1.0\n";

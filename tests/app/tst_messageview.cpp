@@ -2,6 +2,7 @@
 // framed, HTML pictures from the message's own parts only, and a grey line for a message without body.
 #include "apptestsupport.h"
 #include "maindlg.h"
+#include "mimewriter.h"
 #include "tnefwriter.h"
 
 #include <QBuffer>
@@ -71,6 +72,8 @@ private slots:
     void taskDatesAreTheSameDayInEveryZone_data();
     void taskDatesAreTheSameDayInEveryZone();
     void meetingResponseAndExchangeSender();
+    void emailHeaderLinesAndParts_data();
+    void emailHeaderLinesAndParts();
 
 private:
     // Writes the stream, loads it into a fresh window and returns the body view's document.
@@ -309,6 +312,74 @@ void MessageViewTest::meetingResponseAndExchangeSender()
         QVERIFY2(lines.contains(QLatin1String(line)), qPrintable(text));
     }
     QVERIFY2(!text.contains(QLatin1String("ExchangeLabs")), qPrintable(text));
+}
+
+void MessageViewTest::emailHeaderLinesAndParts_data()
+{
+    QTest::addColumn<QByteArray>("email");
+    QTest::addColumn<QStringList>("order"); // pieces of the view's text, in this order
+    QTest::addColumn<int>("images");
+
+    Message carried;
+    carried.Class("IPM.Microsoft Mail.Note").Subject("Carried subject");
+    carried.Props().String8(0x1000, "Carried body text");
+    mime_fixture::Headers headers;
+    headers.fromName = "J\xc3\xbcrgen M\xc3\xbcller";
+    headers.fromAddress = "jm@example.org";
+    headers.cc = "Kim <kim@example.org>";
+    headers.subject = "Gr\xc3\xbc\xc3\x9f"
+                      "e";
+    const QString from = QString::fromUtf8("From: J\xc3\xbcrgen M\xc3\xbcller <jm@example.org>");
+    const QString subject = QString::fromUtf8("Subject: Gr\xc3\xbc\xc3\x9f"
+                                              "e");
+
+    QTest::newRow("text and winmail.dat")
+        << QByteArray::fromStdString(
+               mime_fixture::Write(mime_fixture::Multipart("mixed",
+                                       { mime_fixture::TextOf("Mail body text", "plain"),
+                                           mime_fixture::Leaf(carried.Bytes(), "application", "ms-tnef",
+                                               mime_fixture::Encoding::Base64, "winmail.dat") }),
+                   headers))
+        << QStringList { from, "To: Sam Reader <sam@example.org>", "Cc: Kim <kim@example.org>",
+               "Date: ", subject, "Mail body text", "Attached message: winmail.dat",
+               "Subject: Carried subject", "Carried body text" }
+        << 0;
+    const QByteArray png = Png(4, 3, Qt::red);
+    QTest::newRow("html with its own picture") << QByteArray::fromStdString(mime_fixture::Write(
+        mime_fixture::Multipart("related",
+            { mime_fixture::TextOf("<p>Html body text <img src=\"cid:p@x\"></p>", "html"),
+                mime_fixture::WithContentId(
+                    mime_fixture::Leaf(Bytes(png), "image", "png", mime_fixture::Encoding::Base64), "p@x") }),
+        headers)) << QStringList { from, subject, "Html body text" }
+                                               << 1;
+    QTest::newRow("encrypted") << QByteArray::fromStdString(mime_fixture::Write(
+        mime_fixture::Leaf({ 'x' }, "application", "pkcs7-mime", mime_fixture::Encoding::Base64, "smime.p7m"),
+        headers)) << QStringList { from, subject, "Security: encrypted", "This message has no body." }
+                               << 0;
+}
+
+void MessageViewTest::emailHeaderLinesAndParts()
+{
+    QFETCH(QByteArray, email);
+    QFETCH(QStringList, order);
+    QFETCH(int, images);
+    const QString path = m_env.Temp() + QLatin1String("/message.eml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(email);
+    file.close();
+    CMainDlg dialog;
+    dialog.m_strFileName = path;
+    dialog.LoadTnefFile();
+    QTextDocument* document = dialog.BodyDocument();
+    const QString text = document->toPlainText();
+    qsizetype at = -1;
+    for (const QString& part : order) {
+        const qsizetype found = text.indexOf(part, at + 1);
+        QVERIFY2(found > at, qPrintable(part + QLatin1String(" in ") + text));
+        at = found;
+    }
+    QCOMPARE(ImageSizes(*document).size(), images);
 }
 
 QTEST_MAIN(MessageViewTest)

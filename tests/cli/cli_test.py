@@ -393,6 +393,22 @@ class CommandLineTest(TempFolderTest):
         # Files in message order: the first part's message first.
         self.assertEqual([f["part"] for f in report["files"]], ["section 2"] * len(single) + ["section 3"] * len(single))
         self.assertNotIn("part", json.loads(run("-o", self.tmp() + "/", "--json", SAMPLE).stdout)["files"][0])
+        # The e-mail is the top message; each stream's messages are carried by it.
+        email_message = report["messages"][0]
+        self.assertEqual((email_message["class"], email_message["subject"], email_message["parent"]),
+                         ("message/rfc822", "Forwarded", None))
+        self.assertEqual(email_message["from"], {"name": None, "address": "alex@example.org"})
+        self.assertEqual(email_message["body"], {"form": "text", "file": None})
+        tops = [m for m in report["messages"] if m["depth"] == 1]
+        self.assertEqual(len(tops), 2)
+        self.assertTrue(all(m["parent"] == 0 for m in tops))
+        # --bodies writes the e-mail's body like any other.
+        bodies = self.tmp() + "/"
+        report = json.loads(run("-o", bodies, "--json", "--bodies", mail).stdout)
+        body_file = report["messages"][0]["body"]["file"]
+        self.assertEqual(body_file, bodies + "Forwarded0.txt")
+        with open(body_file, encoding="utf-8") as f:
+            self.assertEqual(f.read().strip(), "See attached.")
 
     def test_piped_stream_is_read_whole(self):
         with open(SAMPLE, "rb") as f:
@@ -415,19 +431,20 @@ class CommandLineTest(TempFolderTest):
         piped = subprocess.run([EXTRACT, "-o", out, "/dev/stdin"], input=damaged, capture_output=True)
         self.assertEqual((piped.returncode, piped.stdout), (0, expected.replace(alone.encode(), out.encode())))
 
-    def test_email_without_tnef_part_or_too_deep_exits_1(self):
+    def test_email_without_tnef_part_lists_its_files_and_too_deep_exits_1(self):
         plain = self.write_mail((b"%PDF-1.4", "application/pdf", "a.pdf", "base64"))
+        out = self.tmp() + "/"
+        result = run("-o", out, plain)
+        self.assertEqual((result.returncode, result.stdout), (0, ("file\t8\t" + out + "a.pdf\n").encode()))
         deep = os.path.join(self.tmp(), "deep.eml")
         with open(deep, "w") as f:
             f.write("From: alex@example.org\nMIME-Version: 1.0\n")
             f.write("Content-Type: message/rfc822\n\nFrom: alex@example.org\n" * 1000)
             f.write("Content-Type: text/plain\n\nx\n")
-        for path, reason in ((plain, b"no TNEF"), (deep, b"refused")):
-            with self.subTest(path=path):
-                result = run("-o", self.tmp(), path)
-                self.assertEqual((result.returncode, result.stdout), (1, b""))
-                self.assertIn(reason, result.stderr)
-                self.assertIn(path.encode(), result.stderr)
+        result = run("-o", self.tmp(), deep)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertIn(b"refused", result.stderr)
+        self.assertIn(deep.encode(), result.stderr)
 
     def test_help_and_version(self):
         self.assertIn(b"--list-only", run("--help").stdout)
@@ -482,7 +499,8 @@ class PipelineTest(TempFolderTest):
             "good stream": (good, 0, "converted", None, None, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
             "e-mail with a TNEF part": (mail_bytes, 0, "converted", None, None,
                                         ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
-            "e-mail without": (plain_mail_bytes, 1, "no_tnef_part", r"no TNEF", None, []),
+            # An e-mail without TNEF parts is opened as the e-mail it is: its own files are listed.
+            "e-mail without": (plain_mail_bytes, 0, "converted", None, None, ["a.pdf"]),
         }
 
     def test_outcomes_of_each_input_as_file_and_through_a_pipe(self):

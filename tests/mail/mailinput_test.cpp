@@ -170,6 +170,7 @@ const MailCase kMailCases[] = {
                 + mime_fixture::Write(Multipart("mixed", { TnefLeaf("b.txt", "B") }));
         },
         InputStatus::Converted, { "a.txt", "b.txt" } },
+    // An e-mail without TNEF parts is opened all the same: its own files are listed.
     { "no_tnef_part",
         [] {
             return mime_fixture::Write(Multipart("mixed",
@@ -177,7 +178,7 @@ const MailCase kMailCases[] = {
                     Leaf({ '%', 'P', 'D', 'F' }, "application", "pdf", mime_fixture::Encoding::Base64,
                         "a.pdf") }));
         },
-        InputStatus::NoTnefPart, {} },
+        InputStatus::Converted, { "a.pdf" } },
 };
 
 class MailInput : public ::testing::TestWithParam<MailCase> { };
@@ -219,7 +220,9 @@ TEST(MailInput, PartsKeepTheirBytesAndTheirPlaceInTheTree)
     EXPECT_EQ(scan.parts[1].origin, "section 3");
     EXPECT_EQ(scan.parts[1].fileName, "");
     for (const TnefPart& part : scan.parts) {
-        EXPECT_EQ(part.bytes, a) << part.origin;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(ReadTnefPart(part, bytes)) << part.origin;
+        EXPECT_EQ(bytes, a) << part.origin;
     }
 }
 
@@ -321,7 +324,7 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
         InputStatus status;
     } cases[] = {
         { "a million parts", FlatMultipart(1000000), InputStatus::Refused },
-        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), InputStatus::NoTnefPart },
+        { "parts at the cap", FlatMultipart(kMaxMimeParts - 1), InputStatus::Converted },
         { "parts one over the cap", FlatMultipart(kMaxMimeParts), InputStatus::Refused },
         { "parts of an inner multipart",
             Header("multipart/mixed; boundary=outer")
@@ -363,15 +366,18 @@ std::vector<std::uint8_t> ToBytes(const std::string& text)
 TEST(MailInput, LinesStartingWithTwoDashesInsideTextAreText)
 {
     const std::string sql = SqlDump();
+    // A named part is one of the e-mail's files, whole: the lines that start with dashes are in it.
     const struct {
         const char* name;
         std::string message;
+        std::vector<std::string> listed = { "a.txt" };
     } cases[] = {
         { "text part", mime_fixture::Write(Multipart("mixed", { Text(sql), TnefLeaf("a.txt", "A") })) },
         { "quoted-printable part",
             mime_fixture::Write(Multipart("mixed",
                 { Leaf(ToBytes(sql), "text", "x-sql", mime_fixture::Encoding::QuotedPrintable, "dump.sql"),
-                    TnefLeaf("a.txt", "A") })) },
+                    TnefLeaf("a.txt", "A") })),
+            { "dump.sql", "a.txt" } },
         { "inside an attached message",
             mime_fixture::Write(Multipart("mixed",
                 { AttachedMessage(Multipart("alternative", { Text(sql), Text("x") })),
@@ -387,7 +393,10 @@ TEST(MailInput, LinesStartingWithTwoDashesInsideTextAreText)
         const std::string out = temp.Output();
         ConversionRun run = RunInto(out);
         EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted) << c.name;
-        EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a.txt" }) << c.name;
+        EXPECT_EQ(ListedNames(run, out), c.listed) << c.name;
+        if (c.listed.front() == "dump.sql") {
+            EXPECT_EQ(ReadFile(out + "dump.sql"), sql) << c.name;
+        }
         std::filesystem::remove_all(out);
     }
 }

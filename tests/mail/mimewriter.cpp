@@ -61,6 +61,21 @@ Node Text(const std::string& text)
     return Leaf(std::vector<std::uint8_t>(text.begin(), text.end()), "text", "plain", Encoding::SevenBit);
 }
 
+Node TextOf(const std::string& text, const char* subtype)
+{
+    Node node = Leaf(
+        std::vector<std::uint8_t>(text.begin(), text.end()), "text", subtype, Encoding::QuotedPrintable);
+    g_mime_object_set_content_type_parameter(node.get(), "charset", "utf-8");
+    return node;
+}
+
+Node WithContentId(const Node& node, const char* contentId)
+{
+    g_mime_object_set_content_id(node.get(), contentId);
+    g_mime_object_set_disposition(node.get(), "inline");
+    return node;
+}
+
 Node Multipart(const char* subtype, std::initializer_list<Node> parts)
 {
     InitGMime();
@@ -83,6 +98,33 @@ std::string Write(const Node& body, const char* subject)
 {
     InitGMime();
     std::unique_ptr<GMimeMessage, Unref> message(NewMessage(body, subject));
+    std::unique_ptr<GMimeStream, Unref> stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), nullptr, stream.get());
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+} // namespace mime_fixture
+
+namespace mime_fixture {
+
+std::string Write(const Node& body, const Headers& headers)
+{
+    InitGMime();
+    std::unique_ptr<GMimeMessage, Unref> message(g_mime_message_new(TRUE));
+    g_mime_message_add_mailbox(
+        message.get(), GMIME_ADDRESS_TYPE_FROM, headers.fromName.c_str(), headers.fromAddress.c_str());
+    for (const auto& [type, text] : { std::pair { GMIME_ADDRESS_TYPE_TO, &headers.to },
+             std::pair { GMIME_ADDRESS_TYPE_CC, &headers.cc } }) {
+        if (!text->empty()) {
+            std::unique_ptr<InternetAddressList, Unref> list(
+                internet_address_list_parse(nullptr, text->c_str()));
+            internet_address_list_append(g_mime_message_get_addresses(message.get(), type), list.get());
+        }
+    }
+    g_mime_message_set_subject(message.get(), headers.subject.c_str(), "utf-8");
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), "Date", headers.date.c_str(), nullptr);
+    g_mime_message_set_mime_part(message.get(), body.get());
     std::unique_ptr<GMimeStream, Unref> stream(g_mime_stream_mem_new());
     g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), nullptr, stream.get());
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));

@@ -28,11 +28,26 @@ private:
 Node Leaf(const std::vector<std::uint8_t>& bytes, const char* type, const char* subtype, Encoding encoding,
     const char* fileName = nullptr);
 Node Text(const std::string& text);
+// A text part of `subtype` ("plain", "html") in UTF-8.
+Node TextOf(const std::string& text, const char* subtype);
+// The node with a Content-ID (without angle brackets); inline.
+Node WithContentId(const Node& node, const char* contentId);
 Node Multipart(const char* subtype, std::initializer_list<Node> parts);
 // A message/rfc822 part whose message has `body` as its content.
 Node AttachedMessage(const Node& body);
 
 // The whole message (From, To, Subject, Date, MIME headers, then `body`) as it goes on the wire.
 std::string Write(const Node& body, const char* subject = "Fixture");
+
+// The headers of a message that a test sets; names and subject in UTF-8, encoded by GMime.
+struct Headers {
+    std::string fromName = "Alex Sender";
+    std::string fromAddress = "alex@example.org";
+    std::string to = "Sam Reader <sam@example.org>";
+    std::string cc;
+    std::string subject = "Fixture";
+    std::string date = "Mon, 01 Jan 2024 09:00:00 +0000";
+};
+std::string Write(const Node& body, const Headers& headers);
 
 } // namespace mime_fixture
