@@ -628,7 +628,8 @@ class PipelineTest(TempFolderTest):
         out = self.tmp()
         result = run("--recursive", "-o", out, top)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(sorted(os.listdir(out)), ["a_b_mail.eml", "a_one.dat"])
+        # An e-mail without a TNEF part is an e-mail all the same: its own files are its output.
+        self.assertEqual(sorted(os.listdir(out)), ["a_b_mail.eml", "a_one.dat", "a_plain.eml"])
 
     def test_bodies_link_extracted_pictures(self):
         stream = make_stream(self.tmp(), "html-picture")

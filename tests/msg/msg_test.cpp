@@ -341,7 +341,8 @@ TEST_F(MsgTest, ItemsOfEachKind)
             [](MsgTest& t) {
                 const std::vector<std::string> produced = t.Produced();
                 ASSERT_EQ(produced.size(), 1u);
-                EXPECT_NE(t.Text(produced[0]).find("zoe@example.com"), std::string::npos) << t.Text(produced[0]);
+                EXPECT_NE(t.Text(produced[0]).find("zoe@example.com"), std::string::npos)
+                    << t.Text(produced[0]);
             } },
         { "an appointment with a recurrence becomes an event with its rule",
             [] {
@@ -462,7 +463,7 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
                             mime_fixture::Encoding::Base64, "carried.msg") }));
                 return ByteVector(mail.begin(), mail.end());
             },
-            "mail.eml", { "inside.txt" }, 1 },
+            "mail.eml", { "inside.txt" }, 2 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -470,7 +471,7 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
         EXPECT_EQ(Produced(), row.produced);
         ASSERT_EQ(Summaries().size(), row.messages);
         EXPECT_EQ(
-            Summaries().back().subject, row.messages == 1 && row.produced.size() == 2 ? "Pasted" : "Carried");
+            Summaries().back().subject, row.produced.front().starts_with("Picture") ? "Pasted" : "Carried");
     }
 }
 
