@@ -274,15 +274,16 @@ private:
         }
     }
 
-    // An Outlook item is an attached message of the e-mail, like a TNEF part's; else the part is a file.
+    // An Outlook item is an attached message of the e-mail, like a TNEF part's, and stays one of its
+    // files too (to save or open elsewhere); else the part is only a file.
     void AddOutlookItemOrFile(GMimePart* part, const std::string& origin, Email& email)
     {
         std::vector<std::uint8_t> bytes;
         if (!DecodeContent(part, bytes)) {
             return;
         }
+        WriteFile(part, origin, email, bytes);
         if (!StartsAsCompoundFile(bytes)) {
-            WriteFile(part, origin, email, bytes);
             return;
         }
         m_run.SetPart(PartLabel(m_prefix, origin));

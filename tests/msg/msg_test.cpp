@@ -463,7 +463,7 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
                             mime_fixture::Encoding::Base64, "carried.msg") }));
                 return ByteVector(mail.begin(), mail.end());
             },
-            "mail.eml", { "inside.txt" }, 2 },
+            "mail.eml", { "carried.msg", "inside.txt" }, 2 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
