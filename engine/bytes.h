@@ -38,3 +38,54 @@ inline std::optional<std::uint64_t> ReadU64(ByteSpan bytes, std::size_t offset =
     }
     return std::uint64_t { *high } << 32 | *low;
 }
+
+// Reads decoded data front to back, each read checked: check, then consume.
+class ByteCursor {
+public:
+    explicit ByteCursor(ByteSpan bytes)
+        : m_bytes(bytes)
+    {
+    }
+    std::size_t Remaining() const { return m_bytes.size() - m_position; }
+    bool U16(std::uint16_t& value)
+    {
+        const auto read = ReadU16(m_bytes, m_position);
+        if (read) {
+            value = *read;
+            m_position += 2;
+        }
+        return read.has_value();
+    }
+    bool U32(std::uint32_t& value)
+    {
+        const auto read = ReadU32(m_bytes, m_position);
+        if (read) {
+            value = *read;
+            m_position += 4;
+        }
+        return read.has_value();
+    }
+    bool Skip(std::uint64_t size)
+    {
+        if (size > Remaining()) {
+            return false;
+        }
+        m_position += static_cast<std::size_t>(size);
+        return true;
+    }
+    bool Take(std::uint64_t size, ByteSpan& out)
+    {
+        if (size > Remaining()) {
+            return false;
+        }
+        out = m_bytes.subspan(m_position, static_cast<std::size_t>(size));
+        m_position += static_cast<std::size_t>(size);
+        return true;
+    }
+    // Moves past at most `size` bytes: padding that may be missing at the end.
+    void SkipUpTo(std::size_t size) { m_position += size < Remaining() ? size : Remaining(); }
+
+private:
+    ByteSpan m_bytes;
+    std::size_t m_position = 0;
+};

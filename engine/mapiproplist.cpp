@@ -13,54 +13,11 @@ constexpr std::uint16_t kFirstNamedId = 0x8000; // ids from here on are named (M
 constexpr std::uint32_t kNameById = 0;
 constexpr std::uint32_t kNameByString = 1;
 
-// A checked cursor over a property list.
-class Cursor {
-public:
-    explicit Cursor(ByteSpan bytes)
-        : m_bytes(bytes)
-    {
-    }
-    std::size_t Remaining() const { return m_bytes.size() - m_position; }
-    bool U16(std::uint16_t& value)
-    {
-        const auto read = ReadU16(m_bytes, m_position);
-        if (!read) {
-            return false;
-        }
-        value = *read;
-        m_position += 2;
-        return true;
-    }
-    bool U32(std::uint32_t& value)
-    {
-        const auto read = ReadU32(m_bytes, m_position);
-        if (!read) {
-            return false;
-        }
-        value = *read;
-        m_position += 4;
-        return true;
-    }
-    bool Take(std::size_t size, ByteSpan& out)
-    {
-        if (size > Remaining()) {
-            return false;
-        }
-        out = m_bytes.subspan(m_position, size);
-        m_position += size;
-        return true;
-    }
-    // Values are padded to four bytes; a list whose last padding is missing is still read.
-    void SkipPadding(std::size_t size)
-    {
-        const std::size_t padding = (4 - size % 4) % 4;
-        m_position += padding < Remaining() ? padding : Remaining();
-    }
-
-private:
-    ByteSpan m_bytes;
-    std::size_t m_position = 0;
-};
+// Values are padded to four bytes; a list whose last padding is missing is still read.
+void SkipPadding(ByteCursor& cursor, std::size_t size)
+{
+    cursor.SkipUpTo((4 - size % 4) % 4);
+}
 
 // The size of one value of a fixed-size type (MS-OXCDATA 2.11.1); 0 for a variable-size or unknown
 // type. PT_I2 keeps its two bytes and PT_BOOLEAN four, as libytnef stores them.
@@ -146,7 +103,7 @@ void FreeProperty(MAPIProperty& property)
 }
 
 // Reads the values of one property; false when the list is damaged here.
-bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property, ReadBudget* budget)
+bool ReadValues(ByteCursor& cursor, std::uint16_t type, MAPIProperty& property, ReadBudget* budget)
 {
     const std::uint16_t base = type & ~mapi_tags::kMvFlag;
     const bool variable = IsVariableSize(base);
@@ -186,7 +143,7 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property, Read
         if (!cursor.Take(size, bytes)) {
             return false;
         }
-        cursor.SkipPadding(size);
+        SkipPadding(cursor, size);
         variableLength& value = property.data[property.count++];
         if (size == 0) {
             value = { nullptr, 0 }; // present and empty, as libytnef leaves it
@@ -203,7 +160,7 @@ bool ReadValues(Cursor& cursor, std::uint16_t type, MAPIProperty& property, Read
 }
 
 // Reads one property; false (with `property` freed) when the list is damaged here.
-bool ReadProperty(Cursor& cursor, MAPIProperty& property, ReadBudget* budget)
+bool ReadProperty(ByteCursor& cursor, MAPIProperty& property, ReadBudget* budget)
 {
     if (budget && !budget->Take(ReadBudget::kPerProperty)) {
         return false;
@@ -236,7 +193,7 @@ bool ReadProperty(Cursor& cursor, MAPIProperty& property, ReadBudget* budget)
             if (!cursor.U32(size) || !cursor.Take(size, name)) {
                 return false;
             }
-            cursor.SkipPadding(size);
+            SkipPadding(cursor, size);
             property.propnames = static_cast<variableLength*>(std::calloc(1, sizeof(variableLength)));
             if (!property.propnames) {
                 return false;
@@ -285,7 +242,7 @@ variableLength ConvertUnicodeValue(ByteSpan utf16)
 
 void ReadMapiPropertyList(ByteSpan bytes, MAPIProps& props, ReadBudget* budget)
 {
-    Cursor cursor(bytes);
+    ByteCursor cursor(bytes);
     std::uint32_t declared = 0;
     if (!cursor.U32(declared)) {
         return;

@@ -17,46 +17,6 @@ constexpr std::size_t kFileHeaderSize = 14; // BITMAPFILEHEADER
 constexpr std::uint32_t kBiBitfields = 3;
 constexpr std::uint32_t kBiAlphaBitfields = 6;
 
-// A checked cursor over a stream.
-class Cursor {
-public:
-    explicit Cursor(ByteSpan bytes)
-        : m_bytes(bytes)
-    {
-    }
-    bool U32(std::uint32_t& value)
-    {
-        const auto read = ReadU32(m_bytes, m_position);
-        if (!read) {
-            return false;
-        }
-        value = *read;
-        m_position += 4;
-        return true;
-    }
-    bool Skip(std::uint64_t size)
-    {
-        if (size > m_bytes.size() - m_position) {
-            return false;
-        }
-        m_position += static_cast<std::size_t>(size);
-        return true;
-    }
-    bool Take(std::uint64_t size, ByteSpan& out)
-    {
-        if (size > m_bytes.size() - m_position) {
-            return false;
-        }
-        out = m_bytes.subspan(m_position, static_cast<std::size_t>(size));
-        m_position += static_cast<std::size_t>(size);
-        return true;
-    }
-
-private:
-    ByteSpan m_bytes;
-    std::size_t m_position = 0;
-};
-
 std::optional<OlePicture> PictureOf(std::uint32_t format, ByteSpan data)
 {
     if (data.empty()) {
@@ -81,7 +41,7 @@ std::optional<OlePicture> PictureOf(std::uint32_t format, ByteSpan data)
 // aspect, index, advise flags, reserved word, width, height and its data with their size.
 std::optional<OlePicture> ReadPresentation(ByteSpan bytes)
 {
-    Cursor cursor(bytes);
+    ByteCursor cursor(bytes);
     std::uint32_t marker = 0;
     std::uint32_t format = 0;
     std::uint32_t deviceSize = 0;
