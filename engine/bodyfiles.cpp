@@ -105,9 +105,12 @@ std::string LinkContentFiles(std::string_view html, const std::map<std::string, 
 
 void WriteRtfBodyFile(ConversionRun& run, TNEFStruct& message)
 {
-    const RtfText rtf = DecompressRtfBody(MAPIFindProperty(
-        &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)));
-    if (!rtf.data) {
+    const HeldRtfText rtf(run,
+        MAPIFindProperty(
+            &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)),
+        "The RTF body file of message " + std::to_string(run.OpenMessage()));
+    const std::string_view text = rtf.Text();
+    if (text.empty()) {
         return;
     }
     const std::string tail = std::to_string(run.TakeBodyNumber()) + ".rtf";
@@ -118,9 +121,7 @@ void WriteRtfBodyFile(ConversionRun& run, TNEFStruct& message)
     if (path.empty()) {
         return;
     }
-    const std::string_view text(
-        reinterpret_cast<const char*>(rtf.data.get()), static_cast<std::size_t>(rtf.size));
-    WriteProducedFile(run, path, text, static_cast<std::uint64_t>(rtf.size), ProducedKind::Body);
+    WriteProducedFile(run, path, text, static_cast<std::uint64_t>(text.size()), ProducedKind::Body);
 }
 
 void WriteExtraBodyFiles(ConversionRun& run)

@@ -112,6 +112,13 @@ void ConversionRun::ReleaseBodyBytes(std::size_t size)
     m_heldBodyBytes -= size < m_heldBodyBytes ? size : m_heldBodyBytes;
 }
 
+void ConversionRun::NoteBodyOverBudget(std::string_view what, std::size_t size)
+{
+    AddWarning(std::string(what) + " (" + std::to_string(size)
+        + " bytes) is left out: the bodies of this file would take more than "
+        + std::to_string(m_settings.heldBodyBudget) + " bytes.");
+}
+
 void ConversionRun::AddWarning(std::string text)
 {
     if (std::find(m_warnings.begin(), m_warnings.end(), text) == m_warnings.end()) {

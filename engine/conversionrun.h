@@ -160,6 +160,8 @@ public:
     bool ReserveBodyBytes(std::size_t size);
     // Gives back bytes reserved for a body that turned out smaller than declared.
     void ReleaseBodyBytes(std::size_t size);
+    // Records that `what` (a body of `size` bytes) was left out for the held-body budget.
+    void NoteBodyOverBudget(std::string_view what, std::size_t size);
 
     // What the run left out on purpose, for people: a body over the held-body budget, a stream cut
     // where the reader's budget ran out. Each text once, in the order they happened.

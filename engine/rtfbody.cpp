@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bytes.h"
+#include "conversionrun.h"
 #include "textcodec.h"
 
 namespace {
@@ -41,4 +42,33 @@ RtfText DecompressRtfBody(variableLength* compressed)
     text.data.reset(DecompressRTF(compressed, &size));
     text.size = text.data && size > 0 ? size : 0;
     return text;
+}
+
+HeldRtfText::HeldRtfText(ConversionRun& run, variableLength* compressed, std::string_view what)
+    : m_run(run)
+{
+    const std::optional<std::size_t> declared = DeclaredRtfSize(compressed);
+    if (!declared) {
+        return;
+    }
+    // Asked before decompressing: a few megabytes of LZFu can declare hundreds.
+    if (!run.ReserveBodyBytes(*declared)) {
+        run.NoteBodyOverBudget(what, *declared);
+        return;
+    }
+    m_reserved = *declared;
+    m_text = DecompressRtfBody(compressed);
+}
+
+HeldRtfText::~HeldRtfText()
+{
+    m_run.ReleaseBodyBytes(m_reserved);
+}
+
+std::string_view HeldRtfText::Text() const
+{
+    if (!m_text.data || m_text.size <= 0) {
+        return {};
+    }
+    return { reinterpret_cast<const char*>(m_text.data.get()), static_cast<std::size_t>(m_text.size) };
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "libytnef.h"
 
@@ -20,6 +21,27 @@ struct RtfText {
 // text than its compressed bytes can give: libytnef allocates what the header claims, so a few
 // hostile bytes could otherwise ask for gigabytes.
 RtfText DecompressRtfBody(variableLength* compressed);
+
+class ConversionRun;
+
+// An LZFu body decompressed within the run's held-body budget: its declared size is reserved before
+// decompressing and given back when this goes; a body that does not fit is left out, with a warning
+// naming `what`.
+class HeldRtfText {
+public:
+    HeldRtfText(ConversionRun& run, variableLength* compressed, std::string_view what);
+    ~HeldRtfText();
+    HeldRtfText(const HeldRtfText&) = delete;
+    HeldRtfText& operator=(const HeldRtfText&) = delete;
+
+    // Empty when absent, not LZFu or over the budget.
+    std::string_view Text() const;
+
+private:
+    ConversionRun& m_run;
+    std::size_t m_reserved = 0;
+    RtfText m_text;
+};
 
 // The size of the text an LZFu body declares (its header's RAWSIZE), read without decompressing;
 // nothing when DecompressRtfBody would give nothing for it.

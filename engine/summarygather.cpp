@@ -350,9 +350,7 @@ bool MessageSummaryScope::TakeRtfBody(const TNEFStruct& message, MessageBody& bo
 
 void MessageSummaryScope::NoteBodyLeftOut(std::size_t size)
 {
-    m_run.AddWarning("The body of message " + std::to_string(m_index) + " (" + std::to_string(size)
-        + " bytes) is left out: the bodies of this file would take more than "
-        + std::to_string(m_run.Settings().heldBodyBudget) + " bytes.");
+    m_run.NoteBodyOverBudget("The body of message " + std::to_string(m_index), size);
 }
 
 void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path)

@@ -130,14 +130,17 @@ void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
     }
 }
 
-void WriteDescriptionLine(const TNEFStruct& message, std::FILE* file)
+void WriteDescriptionLine(ConversionRun& run, const TNEFStruct& message, std::FILE* file)
 {
-    const RtfText rtf = DecompressRtfBody(
-        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)));
-    if (!rtf.data) {
+    const HeldRtfText rtf(run,
+        const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)),
+        "The event description of message " + std::to_string(run.OpenMessage()));
+    if (rtf.Text().empty()) {
         return;
     }
-    const variableLength text { rtf.data.get(), rtf.size };
+    // The reader takes the bytes as a property value; it only reads them.
+    const variableLength text { reinterpret_cast<BYTE*>(const_cast<char*>(rtf.Text().data())),
+        static_cast<int>(rtf.Text().size()) };
     // Bytes outside ASCII in the RTF's own text are of the stream's code page.
     WriteCalendarLine(
         file, "DESCRIPTION", DecodeMessageText(RtfAsEscapedText(text), MessageCodePage(message)));
@@ -150,7 +153,10 @@ void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
         location = FindUserTextProperty(message, kPidLidLocation);
     }
     if (location) {
-        WriteCalendarLine(file, "LOCATION", " " + TextOnOneLine(TextOf(message, location)));
+        // Appended rather than prefixed: GCC 12 warns of a false overlap in " " + std::string&&.
+        std::string line(" ");
+        line += TextOnOneLine(TextOf(message, location));
+        WriteCalendarLine(file, "LOCATION", line);
     }
 }
 
@@ -162,7 +168,7 @@ void WriteRecurrenceLine(const TNEFStruct& message, std::FILE* file)
     }
 }
 
-void WriteEvent(const TNEFStruct& message, std::FILE* file)
+void WriteEvent(ConversionRun& run, const TNEFStruct& message, std::FILE* file)
 {
     WriteText(file, "BEGIN:VCALENDAR\n");
     WriteMethodLine(message, file);
@@ -174,7 +180,7 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
     WriteOrganizerLine(message, file);
     WriteAttendees(message, file);
     WriteSummaryLine(message, file);
-    WriteDescriptionLine(message, file);
+    WriteDescriptionLine(run, message, file);
     WriteLocationLine(message, file);
     WriteDateTimeLine(file, "DTSTART:",
         FindUserPropertyOr(message, PT_SYSTIME, kPidLidAppointmentStartWhole, kPidLidCommonStart));
@@ -192,5 +198,5 @@ void WriteEvent(const TNEFStruct& message, std::FILE* file)
 
 void WriteVEvent(ConversionRun& run, TNEFStruct& message)
 {
-    WriteConvertedFile(run, "calendar", ".vcs", [&message](std::FILE* file) { WriteEvent(message, file); });
+    WriteConvertedFile(run, "calendar", ".vcs", [&](std::FILE* file) { WriteEvent(run, message, file); });
 }

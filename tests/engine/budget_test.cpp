@@ -1,6 +1,7 @@
 // One input's budgets: the readers' bookkeeping for tiny items, shared by nested streams and ending
 // the stream with a warning; held bodies, asked with the size a compressed body declares before it is
 // decompressed; nested streams decoded whole after their parent's copy is released.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,6 +177,42 @@ TEST_F(BudgetTest, BodiesOverTheBudgetAreLeftOutWithAWarning)
             EXPECT_EQ(Run().Warnings()[0].rfind("The body of message 0 (", 0), 0u) << Run().Warnings()[0];
         } else {
             EXPECT_TRUE(Run().Warnings().empty());
+        }
+    }
+}
+
+// The RTF body file of a mail note and the description of an event are decompressed within the same
+// budget, asked with the declared size before decompressing.
+TEST_F(BudgetTest, BodyFileAndEventDescriptionStayWithinTheBudget)
+{
+    const std::string rtf = "{\\rtf1\\ansi The agenda, which is long enough to count.}";
+    struct Case {
+        const char* name;
+        const char* messageClass;
+        const char* leftOut; // the warning's start when over the budget
+    };
+    const Case cases[] = {
+        { "mail note", "IPM.Microsoft Mail.Note", "The RTF body file of message 0 (" },
+        { "event", "IPM.Appointment", "The event description of message 0 (" },
+    };
+    for (const Case& row : cases) {
+        for (const bool fits : { true, false }) {
+            SCOPED_TRACE(std::string(row.name) + (fits ? ", fits" : ", over the budget"));
+            Message message;
+            message.Class(row.messageClass).Subject("agenda");
+            message.Props().Binary(kPidTagRtfCompressed, CompressRtf(rtf));
+            m_settings.heldBodyBudget = fits ? 1000 : 20;
+            ASSERT_EQ(Convert(message), 0);
+            const auto warned = std::any_of(Run().Warnings().begin(), Run().Warnings().end(),
+                [&](const std::string& text) { return text.rfind(row.leftOut, 0) == 0; });
+            EXPECT_EQ(warned, !fits);
+            std::string written;
+            for (const std::string& name : Names()) {
+                const ByteVector bytes = Read(name);
+                written.append(bytes.begin(), bytes.end());
+                std::filesystem::remove(m_folder + name);
+            }
+            EXPECT_EQ(written.find("which is long enough") != std::string::npos, fits) << written;
         }
     }
 }
