@@ -31,6 +31,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPalette>
@@ -39,6 +40,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusTipEvent>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -694,6 +696,17 @@ void CMainDlg::done(int result)
     // A second close asked for while this one looked at the files is this one.
     m_closeRequested.reset();
     QDialog::done(result);
+}
+
+bool CMainDlg::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        QLabel* status = m_ui->statusLabel;
+        const QString text = static_cast<QStatusTipEvent*>(event)->tip();
+        status->setText(status->fontMetrics().elidedText(text, Qt::ElideMiddle, status->width()));
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void CMainDlg::keyPressEvent(QKeyEvent* event)

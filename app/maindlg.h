@@ -88,6 +88,8 @@ public slots:
     void done(int result) override;
 
 protected:
+    // Status tips (a link's target under the mouse) show in the line beside the window's buttons.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -6,6 +6,7 @@
 #include "messagebox.h"
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -112,6 +113,10 @@ private slots:
             dialog, QStringLiteral("our offer"), "mailto:sales@example.org?attach=x&subject=Offer");
         QTest::mouseMove(view->viewport(), point);
         QTRY_COMPARE(view->viewport()->statusTip(), QString("mailto:sales@example.org?subject=Offer"));
+        // The window shows the status beside its buttons.
+        auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->text(), QString("mailto:sales@example.org?subject=Offer"));
         QHelpEvent help(QEvent::ToolTip, point, view->viewport()->mapToGlobal(point));
         QCoreApplication::sendEvent(view->viewport(), &help);
         QTRY_COMPARE(QToolTip::text(), QString("mailto:sales@example.org?subject=Offer"));
@@ -120,6 +125,7 @@ private slots:
         plain.setPosition(1);
         QTest::mouseMove(view->viewport(), view->cursorRect(plain).center());
         QTRY_COMPARE(view->viewport()->statusTip(), QString());
+        QCOMPARE(status->text(), QString());
     }
 
     void linkShowingAnotherAddressAsksFirst_data()
