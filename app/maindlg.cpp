@@ -9,6 +9,7 @@
 #include "messagebox.h"
 #include "messageview.h"
 #include "outlookitems.h"
+#include "pacedlayout.h"
 #include "platform/association.h"
 #include "platform/filecopy.h"
 #include "platform/tempfolder.h"
@@ -401,7 +402,12 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
         QTextDocument* old = m_richBody->document();
         const bool oldIsOurs = old->parent() == m_richBody;
         outcome.body->setParent(m_richBody);
-        m_richBody->setDocument(outcome.body.release());
+        QTextDocument* body = outcome.body.release();
+        // A null page size keeps the view from laying the whole document out, without its width, as
+        // it takes it; it then lays it out at its own width, a step at a time.
+        body->setPageSize(QSizeF(0, 0));
+        m_richBody->setDocument(body);
+        PaceLayout(*body);
         if (oldIsOurs) {
             delete old;
         }

@@ -283,9 +283,8 @@ void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewC
             builder.AddMessage(message);
         }
     }
-    // Whatever the bodies hold, the view lays them out in linear time and in short turns.
+    // Whatever the bodies hold, the view lays them out in linear time.
     rtf::AddLayoutBreaks(document);
-    PaceLayout(document);
 }
 
 QString TopMessageSubject(const ConversionRun& run)

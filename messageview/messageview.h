@@ -12,8 +12,8 @@ class QTextDocument;
 // with its header block (From, To, Cc, Date in local time, Subject; its meeting, task or contact
 // block) set apart from its body by a rule, attached messages in an indented frame of their own. A run
 // without summaries shows its RTF body files alone. Bodies keep readable against `colors`. Long
-// unbroken runs and paragraphs are cut into pieces for layout (rtf::AddLayoutBreaks), and the view
-// lays the document out in short turns (PaceLayout). Needs no GUI state: it runs on the load's worker.
+// unbroken runs and paragraphs are cut into pieces for layout (rtf::AddLayoutBreaks). Needs no GUI
+// state: it runs on the load's worker, and makes no layout there (PaceLayout, once in the view).
 void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewColors& colors);
 
 // The run's top message's subject; empty when there is none.

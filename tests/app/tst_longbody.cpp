@@ -92,6 +92,8 @@ private slots:
         tick.start(2);
         dialog.m_strFileName = path;
         QCOMPARE(dialog.LoadTnefFile(), 1);
+        // The view takes the document without laying it out whole; that follows in the background.
+        QVERIFY(!LaidOut(*body->document()));
         QTRY_VERIFY_WITH_TIMEOUT(LaidOut(*body->document()), 120000);
         tick.stop();
         qInfo("%s: shown and laid out in %lld ms, longest turn %lld ms", qPrintable(form),
