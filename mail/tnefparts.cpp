@@ -1,6 +1,7 @@
 // Finds and decodes the TNEF parts of an e-mail with GMime, within caps on parts, depth and size.
 #include "tnefparts.h"
 
+#include "base64lines.h"
 #include "mimeoutline.h"
 
 #include <gmime/gmime.h>
@@ -174,6 +175,72 @@ bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes)
     return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
+namespace {
+
+// Reads what is left of the raw content into `in`, as many bytes as it holds at most: the count
+// read, 0 at the end, -1 when the stream fails.
+gssize ReadRaw(GMimeStream* raw, char* in, std::size_t size)
+{
+    // A bounded stream reads -1 at its end rather than 0.
+    const gssize n = g_mime_stream_eos(raw) ? 0 : g_mime_stream_read(raw, in, size);
+    if (n < 0) {
+        return g_mime_stream_eos(raw) ? 0 : -1;
+    }
+    return n;
+}
+
+// Well-formed base64 lines, most of what mail carries, decoded without GMime's character-at-a-time
+// step; false (with `out` left partly filled) for anything else.
+bool DecodeBase64Lines(GMimeStream* raw, std::vector<std::uint8_t>& out)
+{
+    if (g_mime_stream_reset(raw) != 0) {
+        return false;
+    }
+    Base64Lines decoder;
+    std::vector<char> in(65536);
+    for (;;) {
+        const gssize n = ReadRaw(raw, in.data(), in.size());
+        if (n <= 0) {
+            return n == 0 && decoder.Finish();
+        }
+        if (!decoder.Step(std::string_view(in.data(), static_cast<std::size_t>(n)), out)) {
+            return false;
+        }
+    }
+}
+
+// Any transfer encoding through GMime's decoder.
+bool DecodeWithGMime(GMimeStream* raw, GMimeContentEncoding encoding, std::vector<std::uint8_t>& out)
+{
+    GMimeEncoding state;
+    g_mime_encoding_init_decode(&state, encoding);
+    if (g_mime_stream_reset(raw) != 0) {
+        return false;
+    }
+    std::array<char, 16384> in;
+    std::vector<char> decoded(g_mime_encoding_outlen(&state, in.size()));
+    std::size_t encoded = 0;
+    for (;;) {
+        const gssize n = ReadRaw(raw, in.data(), in.size());
+        if (n < 0) {
+            return false;
+        }
+        const std::size_t read = static_cast<std::size_t>(n);
+        encoded += read;
+        const std::size_t made = n == 0 ? g_mime_encoding_flush(&state, in.data(), 0, decoded.data())
+                                        : g_mime_encoding_step(&state, in.data(), read, decoded.data());
+        if (out.size() + made > encoded) {
+            return false;
+        }
+        out.insert(out.end(), decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(made));
+        if (n == 0) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
 bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
@@ -181,37 +248,22 @@ bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
     if (raw == nullptr) {
         return true;
     }
-    GMimeEncoding state;
-    g_mime_encoding_init_decode(&state, g_mime_data_wrapper_get_encoding(content));
-    if (g_mime_stream_reset(raw) != 0) {
-        return false;
+    const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+    // The decoded bytes are never more than the encoded ones (base64: three for every four), so one
+    // allocation holds them.
+    const gint64 length = g_mime_stream_length(raw);
+    if (length > 0) {
+        const std::size_t most = static_cast<std::size_t>(length);
+        out.reserve(out.size() + (encoding == GMIME_CONTENT_ENCODING_BASE64 ? most / 4 * 3 + 3 : most));
     }
-    std::array<char, 16384> in;
-    std::size_t encoded = 0;
-    for (;;) {
-        // A bounded stream reads -1 at its end rather than 0.
-        gssize n = g_mime_stream_eos(raw) ? 0 : g_mime_stream_read(raw, in.data(), in.size());
-        if (n < 0) {
-            if (!g_mime_stream_eos(raw)) {
-                return false;
-            }
-            n = 0;
-        }
-        const std::size_t read = static_cast<std::size_t>(n);
-        encoded += read;
-        const std::size_t at = out.size();
-        out.resize(at + g_mime_encoding_outlen(&state, read));
-        char* target = reinterpret_cast<char*>(out.data() + at);
-        const std::size_t made = n == 0 ? g_mime_encoding_flush(&state, in.data(), 0, target)
-                                        : g_mime_encoding_step(&state, in.data(), read, target);
-        out.resize(at + made);
-        if (out.size() > encoded) {
-            return false;
-        }
-        if (n == 0) {
+    if (encoding == GMIME_CONTENT_ENCODING_BASE64) {
+        const std::size_t start = out.size();
+        if (DecodeBase64Lines(raw, out)) {
             return true;
         }
+        out.resize(start);
     }
+    return DecodeWithGMime(raw, encoding, out);
 }
 
 std::string PartLabel(const std::string& prefix, const std::string& origin)
