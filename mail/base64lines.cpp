@@ -2,28 +2,43 @@
 #include "base64lines.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
 constexpr std::uint8_t kInvalid = 0xff;
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<std::uint8_t, 256> MakeRanks()
 {
     std::array<std::uint8_t, 256> ranks {};
     ranks.fill(kInvalid);
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        ranks[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+        ranks[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
     }
     return ranks;
 }
 
 constexpr std::array<std::uint8_t, 256> kRanks = MakeRanks();
 
-std::uint8_t RankOf(char c)
+// The rank of a character already shifted to its place in a group of four (the first character's
+// six bits highest), or kNotInGroup for one outside the alphabet: a group is four look-ups joined.
+constexpr std::uint32_t kNotInGroup = 0x01000000;
+
+constexpr std::array<std::uint32_t, 256> MakePlaced(int shift)
 {
-    return kRanks[static_cast<unsigned char>(c)];
+    std::array<std::uint32_t, 256> placed {};
+    for (std::size_t c = 0; c < placed.size(); ++c) {
+        placed[c] = kRanks[c] == kInvalid ? kNotInGroup : std::uint32_t { kRanks[c] } << shift;
+    }
+    return placed;
 }
+
+constexpr std::array<std::uint32_t, 256> kFirst = MakePlaced(18);
+constexpr std::array<std::uint32_t, 256> kSecond = MakePlaced(12);
+constexpr std::array<std::uint32_t, 256> kThird = MakePlaced(6);
+constexpr std::array<std::uint32_t, 256> kFourth = MakePlaced(0);
 
 } // namespace
 
@@ -32,35 +47,40 @@ bool Base64Lines::Step(std::string_view in, std::vector<std::uint8_t>& out)
     if (!m_ok) {
         return false;
     }
-    // At most three bytes for every four characters, and no more than that is ever written.
-    std::array<std::uint8_t, 3 * 1024> buffer;
-    std::size_t made = 0;
-    std::size_t at = 0;
-    while (at < in.size()) {
-        if (buffer.size() - made < 3) {
-            out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(made));
-            made = 0;
-        }
-        // A whole group of the alphabet: the common case, most of every line.
-        if (m_held == 0 && !m_done && in.size() - at >= 4) {
-            const std::uint32_t a = RankOf(in[at]);
-            const std::uint32_t b = RankOf(in[at + 1]);
-            const std::uint32_t c = RankOf(in[at + 2]);
-            const std::uint32_t d = RankOf(in[at + 3]);
-            if (((a | b | c | d) & 0x80) == 0) {
-                const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
-                buffer[made++] = static_cast<std::uint8_t>(group >> 16);
-                buffer[made++] = static_cast<std::uint8_t>(group >> 8);
-                buffer[made++] = static_cast<std::uint8_t>(group);
+    // Three bytes for every four characters, and a group begun in an earlier piece may end in this
+    // one: the most this piece can make, and room for the fourth byte of the last store.
+    const std::size_t start = out.size();
+    out.resize(start + in.size() / 4 * 3 + 4);
+    std::uint8_t* const first = out.data() + start;
+    std::uint8_t* target = first;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(in.data());
+    const unsigned char* const end = at + in.size();
+    while (at < end) {
+        // Whole groups of the alphabet: the common case, most of every line.
+        if (m_held == 0 && !m_done) {
+            while (end - at >= 4) {
+                const std::uint32_t group = kFirst[at[0]] | kSecond[at[1]] | kThird[at[2]] | kFourth[at[3]];
+                if (group >= kNotInGroup) {
+                    break;
+                }
+                // The three bytes in one store of four, big-endian; the fourth is overwritten next.
+                std::uint32_t bytes = group << 8;
+                if constexpr (std::endian::native == std::endian::little) {
+                    bytes = __builtin_bswap32(bytes);
+                }
+                std::memcpy(target, &bytes, sizeof bytes);
+                target += 3;
                 at += 4;
-                continue;
+            }
+            if (at == end) {
+                break;
             }
         }
-        const char c = in[at++];
+        const unsigned char c = *at++;
         if (c == '\n' || c == '\r') {
             continue;
         }
-        const std::uint8_t rank = RankOf(c);
+        const std::uint8_t rank = kRanks[c];
         if (m_done || (rank == kInvalid && c != '=')) {
             return Fail();
         }
@@ -80,13 +100,13 @@ bool Base64Lines::Step(std::string_view in, std::vector<std::uint8_t>& out)
         const std::uint8_t group[3] = { static_cast<std::uint8_t>(m_bits >> 16),
             static_cast<std::uint8_t>(m_bits >> 8), static_cast<std::uint8_t>(m_bits) };
         for (int i = 0; i < 3 - m_padding; ++i) {
-            buffer[made++] = group[i];
+            *target++ = group[i];
         }
         m_done = m_padding > 0;
         m_held = 0;
         m_padding = 0;
         m_bits = 0;
     }
-    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(made));
+    out.resize(start + static_cast<std::size_t>(target - first));
     return true;
 }

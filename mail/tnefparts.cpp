@@ -197,13 +197,14 @@ bool DecodeBase64Lines(GMimeStream* raw, std::vector<std::uint8_t>& out)
         return false;
     }
     Base64Lines decoder;
-    std::vector<char> in(65536);
+    constexpr std::size_t kReadSize = 65536;
+    const std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kReadSize);
     for (;;) {
-        const gssize n = ReadRaw(raw, in.data(), in.size());
+        const gssize n = ReadRaw(raw, in.get(), kReadSize);
         if (n <= 0) {
             return n == 0 && decoder.Finish();
         }
-        if (!decoder.Step(std::string_view(in.data(), static_cast<std::size_t>(n)), out)) {
+        if (!decoder.Step(std::string_view(in.get(), static_cast<std::size_t>(n)), out)) {
             return false;
         }
     }
