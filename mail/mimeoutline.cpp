@@ -293,6 +293,7 @@ OutlineResult OutlineMimeFile(int fd, bool mbox, std::size_t maxOpenings, std::s
     std::string kept;
     kept.reserve(MimeOutline::kKeptLineBytes);
     std::size_t length = 0;
+    bool ignored = false; // the line being read changes nothing: it is passed over, not kept
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
@@ -307,20 +308,27 @@ OutlineResult OutlineMimeFile(int fd, bool mbox, std::size_t maxOpenings, std::s
         const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
         std::size_t at = 0;
         while (at < chunk.size()) {
-            const std::size_t newline = std::min(chunk.find('\n', at), chunk.size());
-            const std::string_view piece = chunk.substr(at, newline - at);
-            if (kept.size() < MimeOutline::kKeptLineBytes) {
-                kept.append(piece.substr(0, MimeOutline::kKeptLineBytes - kept.size()));
+            if (length == 0 && !ignored) {
+                // Most lines of a message are its parts' content, and only their start tells.
+                ignored = outline.IgnoresLineStartingWith(chunk[at]);
             }
-            length += piece.size();
+            const std::size_t newline = std::min(chunk.find('\n', at), chunk.size());
+            if (!ignored) {
+                const std::string_view piece = chunk.substr(at, newline - at);
+                if (kept.size() < MimeOutline::kKeptLineBytes) {
+                    kept.append(piece.substr(0, MimeOutline::kKeptLineBytes - kept.size()));
+                }
+                length += piece.size();
+            }
             at = newline;
             if (at < chunk.size()) {
                 ++at;
-                if (!outline.AddLine(kept, length)) {
+                if (!ignored && !outline.AddLine(kept, length)) {
                     return outline.result();
                 }
                 kept.clear();
                 length = 0;
+                ignored = false;
             }
         }
     }

@@ -33,6 +33,12 @@ public:
     // length. Returns false once the input is over a cap; result() says which.
     bool AddLine(std::string_view kept, std::size_t length);
     OutlineResult result() const { return m_result; }
+    // Whether a line starting with `first` would change nothing: text or content of a part, neither
+    // a boundary nor an mbox "From " line. Such lines need not be fed.
+    bool IgnoresLineStartingWith(char first) const
+    {
+        return !m_inHeader && first != '-' && !(m_mbox && first == 'F');
+    }
 
     static constexpr std::size_t kKeptLineBytes = 1024;
 
