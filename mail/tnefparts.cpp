@@ -2,6 +2,7 @@
 #include "tnefparts.h"
 
 #include "base64lines.h"
+#include "blockreadstream.h"
 #include "mimeoutline.h"
 
 #include <gmime/gmime.h>
@@ -334,7 +335,7 @@ MailScan FindTnefParts(const char* path)
         scan.error = errno;
         return scan;
     }
-    GPtr<GMimeStream> stream(g_mime_stream_fs_new(streamFd));
+    GPtr<GMimeStream> stream(NewBlockReadStream(streamFd));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), start == Start::Mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
     bool overflow = false;
