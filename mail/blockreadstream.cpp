@@ -2,9 +2,14 @@
 #include "blockreadstream.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <unistd.h>
+
+#include "mimeoutline.h"
 
 namespace {
 
@@ -15,6 +20,9 @@ struct BlockReadStream {
     char* block; // kBlockBytes, allocated on the first read
     gint64 blockStart; // the file offset of block[0]
     std::size_t blockLength; // bytes of the file held in the block
+    OutlineFeed* outline; // fed each byte before the parser reads it; null once finished
+    gint64 fedTo; // the file offset up to which the outline has been fed
+    bool overCap; // the outline is over a cap: nothing more is read
 };
 
 struct BlockReadStreamClass {
@@ -29,6 +37,51 @@ BlockReadStream* AsBlockReadStream(GMimeStream* stream)
     return G_TYPE_CHECK_INSTANCE_CAST(stream, BlockReadStreamType(), BlockReadStream);
 }
 
+// Reads into `into` from the file at `offset`; the count, 0 at its end, -1 on an error.
+ssize_t ReadAt(int fd, char* into, std::size_t size, gint64 offset)
+{
+    ssize_t got;
+    do {
+        got = ::pread(fd, into, size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Feeds the outline the file from where it stopped up to `end`, the block's bytes from the block and
+// any before it read anew; false once it is over a cap.
+bool FeedOutline(BlockReadStream* self, gint64 end)
+{
+    if (self->outline == nullptr || self->overCap) {
+        return !self->overCap;
+    }
+    const gint64 blockEnd = self->blockStart + static_cast<gint64>(self->blockLength);
+    while (self->fedTo < end) {
+        bool fed;
+        if (self->block != nullptr && self->fedTo >= self->blockStart && self->fedTo < blockEnd) {
+            const std::size_t offset = static_cast<std::size_t>(self->fedTo - self->blockStart);
+            const std::size_t count = static_cast<std::size_t>(std::min(end, blockEnd) - self->fedTo);
+            fed = self->outline->Feed(std::string_view(self->block + offset, count));
+            self->fedTo += static_cast<gint64>(count);
+        } else {
+            // Bytes the parser went past without reading them, if it ever does.
+            std::array<char, 16384> gap;
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<gint64>(static_cast<gint64>(gap.size()), end - self->fedTo));
+            const ssize_t got = ReadAt(self->parent.fd, gap.data(), want, self->fedTo);
+            if (got <= 0) {
+                return true;
+            }
+            fed = self->outline->Feed(std::string_view(gap.data(), static_cast<std::size_t>(got)));
+            self->fedTo += got;
+        }
+        if (!fed) {
+            self->overCap = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 ssize_t ReadFromBlock(GMimeStream* stream, char* buffer, std::size_t length)
 {
     BlockReadStream* self = AsBlockReadStream(stream);
@@ -41,6 +94,9 @@ ssize_t ReadFromBlock(GMimeStream* stream, char* buffer, std::size_t length)
         length = static_cast<std::size_t>(
             std::min<gint64>(stream->bound_end - stream->position, static_cast<gint64>(length)));
     }
+    if (self->overCap) {
+        return -1;
+    }
     const gint64 position = stream->position;
     const bool inBlock = self->block != nullptr && position >= self->blockStart
         && position < self->blockStart + static_cast<gint64>(self->blockLength);
@@ -48,10 +104,7 @@ ssize_t ReadFromBlock(GMimeStream* stream, char* buffer, std::size_t length)
         if (self->block == nullptr) {
             self->block = static_cast<char*>(g_malloc(kBlockBytes));
         }
-        ssize_t got;
-        do {
-            got = ::pread(fs->fd, self->block, kBlockBytes, static_cast<off_t>(position));
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = ReadAt(fs->fd, self->block, kBlockBytes, position);
         if (got < 0) {
             self->blockLength = 0;
             return -1;
@@ -61,6 +114,9 @@ ssize_t ReadFromBlock(GMimeStream* stream, char* buffer, std::size_t length)
         if (got == 0) {
             fs->eos = TRUE;
             return 0;
+        }
+        if (!FeedOutline(self, position + got)) {
+            return -1;
         }
     }
     const std::size_t offset = static_cast<std::size_t>(position - self->blockStart);
@@ -89,6 +145,9 @@ void InitBlockReadStream(GTypeInstance* instance, gpointer)
     self->block = nullptr;
     self->blockStart = 0;
     self->blockLength = 0;
+    self->outline = nullptr;
+    self->fedTo = 0;
+    self->overCap = false;
 }
 
 GType BlockReadStreamType()
@@ -101,13 +160,25 @@ GType BlockReadStreamType()
 
 } // namespace
 
-GMimeStream* NewBlockReadStream(int fd)
+GMimeStream* NewBlockReadStream(int fd, OutlineFeed& outline)
 {
     GMimeStream* stream = GMIME_STREAM(g_object_new(BlockReadStreamType(), nullptr));
     GMimeStreamFs* fs = GMIME_STREAM_FS(stream);
     fs->fd = fd;
     fs->owner = TRUE;
     fs->eos = FALSE;
-    g_mime_stream_construct(stream, ::lseek(fd, 0, SEEK_CUR), -1);
+    const gint64 start = ::lseek(fd, 0, SEEK_CUR);
+    g_mime_stream_construct(stream, start, -1);
+    BlockReadStream* self = AsBlockReadStream(stream);
+    self->outline = &outline;
+    self->fedTo = std::max<gint64>(start, 0);
     return stream;
+}
+
+bool FinishOutline(GMimeStream* stream)
+{
+    BlockReadStream* self = AsBlockReadStream(stream);
+    const bool within = FeedOutline(self, std::numeric_limits<gint64>::max());
+    self->outline = nullptr;
+    return within;
 }

@@ -314,15 +314,6 @@ MailScan FindTnefParts(const char* path)
     }
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
         scan.result = MailScanResult::CannotOpen;
-        return scan;
-    }
-    if (OutlineMimeFile(file.get(), start == Start::Mbox, kMaxOpeningLines, kMaxMimeDepth)
-        != OutlineResult::Within) {
-        scan.result = MailScanResult::TooComplex;
-        return scan;
-    }
-    if (::lseek(file.get(), 0, SEEK_SET) != 0) {
-        scan.result = MailScanResult::CannotOpen;
         scan.error = errno;
         return scan;
     }
@@ -335,7 +326,10 @@ MailScan FindTnefParts(const char* path)
         scan.error = errno;
         return scan;
     }
-    GPtr<GMimeStream> stream(NewBlockReadStream(streamFd));
+    // The outline reads each byte before the parser does: what the parser builds stays within the
+    // caps, and a file over them is refused whatever the parser made of it.
+    OutlineFeed outline(start == Start::Mbox, kMaxOpeningLines, kMaxMimeDepth);
+    GPtr<GMimeStream> stream(NewBlockReadStream(streamFd, outline));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), start == Start::Mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
     bool overflow = false;
@@ -350,7 +344,7 @@ MailScan FindTnefParts(const char* path)
         if (!message) {
             break;
         }
-        if (overflow) {
+        if (overflow || !outline.Within()) {
             scan.parts.clear();
             scan.result = MailScanResult::TooComplex;
             return scan;
@@ -370,6 +364,11 @@ MailScan FindTnefParts(const char* path)
         if (start != Start::Mbox) {
             break;
         }
+    }
+    if (!FinishOutline(stream.get()) || outline.Finish() != OutlineResult::Within) {
+        scan.parts.clear();
+        scan.result = MailScanResult::TooComplex;
+        return scan;
     }
     if (mail->messages.empty()) {
         scan.parts.clear();
