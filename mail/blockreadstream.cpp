@@ -63,7 +63,7 @@ bool FeedOutline(BlockReadStream* self, gint64 end)
             fed = self->outline->Feed(std::string_view(self->block + offset, count));
             self->fedTo += static_cast<gint64>(count);
         } else {
-            // Bytes the parser went past without reading them, if it ever does.
+            // Bytes the parser has not read: past its reads, or the rest of the file at the end.
             std::array<char, 16384> gap;
             const std::size_t want = static_cast<std::size_t>(
                 std::min<gint64>(static_cast<gint64>(gap.size()), end - self->fedTo));

@@ -256,7 +256,7 @@ bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
     const gint64 length = g_mime_stream_length(raw);
     if (length > 0) {
         const std::size_t most = static_cast<std::size_t>(length);
-        out.reserve(out.size() + (encoding == GMIME_CONTENT_ENCODING_BASE64 ? most / 4 * 3 + 3 : most));
+        out.reserve(out.size() + (encoding == GMIME_CONTENT_ENCODING_BASE64 ? most / 4 * 3 + 4 : most));
     }
     if (encoding == GMIME_CONTENT_ENCODING_BASE64) {
         const std::size_t start = out.size();
