@@ -2,9 +2,6 @@
 #include "mimeoutline.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -286,42 +283,51 @@ bool MimeOutline::EndHeaderBlock()
     return true;
 }
 
-OutlineResult OutlineMimeFile(int fd, bool mbox, std::size_t maxOpenings, std::size_t maxDepth)
+OutlineFeed::OutlineFeed(bool mbox, std::size_t maxOpenings, std::size_t maxDepth)
+    : m_outline(mbox, maxOpenings, maxDepth)
 {
-    MimeOutline outline(mbox, maxOpenings, maxDepth);
-    std::array<char, 65536> buffer;
-    std::string kept;
-    kept.reserve(MimeOutline::kKeptLineBytes);
-    std::size_t length = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
+    m_kept.reserve(MimeOutline::kKeptLineBytes);
+}
+
+bool OutlineFeed::Feed(std::string_view bytes)
+{
+    if (m_outline.result() != OutlineResult::Within) {
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (m_length == 0 && !m_ignored) {
+            // Most lines of a message are its parts' content, and only their start tells.
+            m_ignored = m_outline.IgnoresLineStartingWith(bytes[at]);
         }
-        if (n <= 0) {
-            if (length > 0) {
-                outline.AddLine(kept, length);
+        const std::size_t newline = std::min(bytes.find('\n', at), bytes.size());
+        if (!m_ignored) {
+            const std::string_view piece = bytes.substr(at, newline - at);
+            if (m_kept.size() < MimeOutline::kKeptLineBytes) {
+                m_kept.append(piece.substr(0, MimeOutline::kKeptLineBytes - m_kept.size()));
             }
-            return outline.result();
+            m_length += piece.size();
         }
-        const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
-        std::size_t at = 0;
-        while (at < chunk.size()) {
-            const std::size_t newline = std::min(chunk.find('\n', at), chunk.size());
-            const std::string_view piece = chunk.substr(at, newline - at);
-            if (kept.size() < MimeOutline::kKeptLineBytes) {
-                kept.append(piece.substr(0, MimeOutline::kKeptLineBytes - kept.size()));
+        at = newline;
+        if (at < bytes.size()) {
+            ++at;
+            if (!m_ignored && !m_outline.AddLine(m_kept, m_length)) {
+                return false;
             }
-            length += piece.size();
-            at = newline;
-            if (at < chunk.size()) {
-                ++at;
-                if (!outline.AddLine(kept, length)) {
-                    return outline.result();
-                }
-                kept.clear();
-                length = 0;
-            }
+            m_kept.clear();
+            m_length = 0;
+            m_ignored = false;
         }
     }
+    return true;
+}
+
+OutlineResult OutlineFeed::Finish()
+{
+    if (m_length > 0) {
+        m_outline.AddLine(m_kept, m_length);
+        m_kept.clear();
+        m_length = 0;
+    }
+    return m_outline.result();
 }

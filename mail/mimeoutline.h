@@ -33,6 +33,12 @@ public:
     // length. Returns false once the input is over a cap; result() says which.
     bool AddLine(std::string_view kept, std::size_t length);
     OutlineResult result() const { return m_result; }
+    // Whether a line starting with `first` would change nothing: text or content of a part, neither
+    // a boundary nor an mbox "From " line. Such lines need not be fed.
+    bool IgnoresLineStartingWith(char first) const
+    {
+        return !m_inHeader && first != '-' && !(m_mbox && first == 'F');
+    }
 
     static constexpr std::size_t kKeptLineBytes = 1024;
 
@@ -69,5 +75,21 @@ private:
     OutlineResult m_result = OutlineResult::Within;
 };
 
-// Reads the file at `fd` from its current offset to its end through a MimeOutline.
-OutlineResult OutlineMimeFile(int fd, bool mbox, std::size_t maxOpenings, std::size_t maxDepth);
+// A MimeOutline fed a file's bytes in pieces of any size, as they are read, split into lines.
+class OutlineFeed {
+public:
+    OutlineFeed(bool mbox, std::size_t maxOpenings, std::size_t maxDepth);
+
+    // The next bytes of the file; false once the input is over a cap.
+    bool Feed(std::string_view bytes);
+    // At the end of the file: the last line, if it has no line feed, and the result.
+    OutlineResult Finish();
+    // Whether what was fed so far is within the caps.
+    bool Within() const { return m_outline.result() == OutlineResult::Within; }
+
+private:
+    MimeOutline m_outline;
+    std::string m_kept;
+    std::size_t m_length = 0;
+    bool m_ignored = false; // the line being read changes nothing: it is passed over, not kept
+};

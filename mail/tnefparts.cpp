@@ -1,6 +1,8 @@
 // Finds and decodes the TNEF parts of an e-mail with GMime, within caps on parts, depth and size.
 #include "tnefparts.h"
 
+#include "base64lines.h"
+#include "blockreadstream.h"
 #include "mimeoutline.h"
 
 #include <gmime/gmime.h>
@@ -174,6 +176,73 @@ bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes)
     return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
+namespace {
+
+// Reads what is left of the raw content into `in`, as many bytes as it holds at most: the count
+// read, 0 at the end, -1 when the stream fails.
+gssize ReadRaw(GMimeStream* raw, char* in, std::size_t size)
+{
+    // A bounded stream reads -1 at its end rather than 0.
+    const gssize n = g_mime_stream_eos(raw) ? 0 : g_mime_stream_read(raw, in, size);
+    if (n < 0) {
+        return g_mime_stream_eos(raw) ? 0 : -1;
+    }
+    return n;
+}
+
+// Well-formed base64 lines, most of what mail carries, decoded without GMime's character-at-a-time
+// step; false (with `out` left partly filled) for anything else.
+bool DecodeBase64Lines(GMimeStream* raw, std::vector<std::uint8_t>& out)
+{
+    if (g_mime_stream_reset(raw) != 0) {
+        return false;
+    }
+    Base64Lines decoder;
+    constexpr std::size_t kReadSize = 65536;
+    const std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kReadSize);
+    for (;;) {
+        const gssize n = ReadRaw(raw, in.get(), kReadSize);
+        if (n <= 0) {
+            return n == 0 && decoder.Finish();
+        }
+        if (!decoder.Step(std::string_view(in.get(), static_cast<std::size_t>(n)), out)) {
+            return false;
+        }
+    }
+}
+
+// Any transfer encoding through GMime's decoder.
+bool DecodeWithGMime(GMimeStream* raw, GMimeContentEncoding encoding, std::vector<std::uint8_t>& out)
+{
+    GMimeEncoding state;
+    g_mime_encoding_init_decode(&state, encoding);
+    if (g_mime_stream_reset(raw) != 0) {
+        return false;
+    }
+    std::array<char, 16384> in;
+    std::vector<char> decoded(g_mime_encoding_outlen(&state, in.size()));
+    std::size_t encoded = 0;
+    for (;;) {
+        const gssize n = ReadRaw(raw, in.data(), in.size());
+        if (n < 0) {
+            return false;
+        }
+        const std::size_t read = static_cast<std::size_t>(n);
+        encoded += read;
+        const std::size_t made = n == 0 ? g_mime_encoding_flush(&state, in.data(), 0, decoded.data())
+                                        : g_mime_encoding_step(&state, in.data(), read, decoded.data());
+        if (out.size() + made > encoded) {
+            return false;
+        }
+        out.insert(out.end(), decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(made));
+        if (n == 0) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
 bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
@@ -181,37 +250,22 @@ bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out)
     if (raw == nullptr) {
         return true;
     }
-    GMimeEncoding state;
-    g_mime_encoding_init_decode(&state, g_mime_data_wrapper_get_encoding(content));
-    if (g_mime_stream_reset(raw) != 0) {
-        return false;
+    const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+    // The decoded bytes are never more than the encoded ones (base64: three for every four), so one
+    // allocation holds them.
+    const gint64 length = g_mime_stream_length(raw);
+    if (length > 0) {
+        const std::size_t most = static_cast<std::size_t>(length);
+        out.reserve(out.size() + (encoding == GMIME_CONTENT_ENCODING_BASE64 ? most / 4 * 3 + 4 : most));
     }
-    std::array<char, 16384> in;
-    std::size_t encoded = 0;
-    for (;;) {
-        // A bounded stream reads -1 at its end rather than 0.
-        gssize n = g_mime_stream_eos(raw) ? 0 : g_mime_stream_read(raw, in.data(), in.size());
-        if (n < 0) {
-            if (!g_mime_stream_eos(raw)) {
-                return false;
-            }
-            n = 0;
-        }
-        const std::size_t read = static_cast<std::size_t>(n);
-        encoded += read;
-        const std::size_t at = out.size();
-        out.resize(at + g_mime_encoding_outlen(&state, read));
-        char* target = reinterpret_cast<char*>(out.data() + at);
-        const std::size_t made = n == 0 ? g_mime_encoding_flush(&state, in.data(), 0, target)
-                                        : g_mime_encoding_step(&state, in.data(), read, target);
-        out.resize(at + made);
-        if (out.size() > encoded) {
-            return false;
-        }
-        if (n == 0) {
+    if (encoding == GMIME_CONTENT_ENCODING_BASE64) {
+        const std::size_t start = out.size();
+        if (DecodeBase64Lines(raw, out)) {
             return true;
         }
+        out.resize(start);
     }
+    return DecodeWithGMime(raw, encoding, out);
 }
 
 std::string PartLabel(const std::string& prefix, const std::string& origin)
@@ -260,15 +314,6 @@ MailScan FindTnefParts(const char* path)
     }
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
         scan.result = MailScanResult::CannotOpen;
-        return scan;
-    }
-    if (OutlineMimeFile(file.get(), start == Start::Mbox, kMaxOpeningLines, kMaxMimeDepth)
-        != OutlineResult::Within) {
-        scan.result = MailScanResult::TooComplex;
-        return scan;
-    }
-    if (::lseek(file.get(), 0, SEEK_SET) != 0) {
-        scan.result = MailScanResult::CannotOpen;
         scan.error = errno;
         return scan;
     }
@@ -281,7 +326,10 @@ MailScan FindTnefParts(const char* path)
         scan.error = errno;
         return scan;
     }
-    GPtr<GMimeStream> stream(g_mime_stream_fs_new(streamFd));
+    // The outline reads each byte before the parser does: what the parser builds stays within the
+    // caps, and a file over them is refused whatever the parser made of it.
+    OutlineFeed outline(start == Start::Mbox, kMaxOpeningLines, kMaxMimeDepth);
+    GPtr<GMimeStream> stream(NewBlockReadStream(streamFd, outline));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), start == Start::Mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
     bool overflow = false;
@@ -296,7 +344,7 @@ MailScan FindTnefParts(const char* path)
         if (!message) {
             break;
         }
-        if (overflow) {
+        if (overflow || !outline.Within()) {
             scan.parts.clear();
             scan.result = MailScanResult::TooComplex;
             return scan;
@@ -316,6 +364,11 @@ MailScan FindTnefParts(const char* path)
         if (start != Start::Mbox) {
             break;
         }
+    }
+    if (!FinishOutline(stream.get()) || outline.Finish() != OutlineResult::Within) {
+        scan.parts.clear();
+        scan.result = MailScanResult::TooComplex;
+        return scan;
     }
     if (mail->messages.empty()) {
         scan.parts.clear();

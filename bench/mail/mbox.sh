@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Mbox benchmark: a 100 MB mbox of 1,000 e-mails, each with a text part, a 50 KB PDF and a winmail.dat
 # of five files, converted by tarnwick-extract, against the same 1,000 winmail.dat streams converted
-# alone: tarnwick-extract run on each into one folder. A second floor is shown for information: the
-# stream converted 1,000 times within one process into one run (convert-streams), without the e-mails'
-# reading, decoding and PDFs. Each runs in turn in every round into a fresh folder. Times are CPU
-# time (user + system), steadier than wall time on a busy machine; wall time is shown beside it.
+# alone: tarnwick-extract run on each into one folder. The target is this comparison, one
+# tarnwick-extract run per stream: the mbox within 1.5 times its time. A second floor is shown for
+# information only: the stream converted 1,000 times within one process into one run
+# (convert-streams), without the e-mails' reading, decoding and PDFs; the mbox's ratio to it is
+# printed too. Each runs in turn in every round into a fresh folder. Times are CPU time (user +
+# system), steadier than wall time on a busy machine; wall time is shown beside it.
 # Prints the medians and exits 1 when the mbox takes over 1.5 times the streams alone, or its peak
 # memory reaches 1.2 times its largest e-mail plus 64 MB.
 #
@@ -95,6 +97,7 @@ for _ in $(seq "$rounds"); do
 done
 median() { printf "%s\n" $1 | sort -n | sed -n "$(((rounds + 1) / 2))p"; }
 aloneMs=$(median "${cpu[alone]}")
+inprocessMs=$(median "${cpu[inprocess]}")
 mboxMs=$(median "${cpu[mbox]}")
 mboxKb=$(median "${memory[mbox]}")
 limitKb=$(((largest * 12 / 10) / 1024 + 64 * 1024))
@@ -102,11 +105,13 @@ printf "mbox: %d bytes, %d e-mails, largest %d bytes; %d rounds, medians\n" "$(s
     "$count" "$largest" "$rounds"
 printf "%-38s %8s %8s %8s\n" "" "cpu ms" "wall ms" "peak MB"
 printf "%-38s %8d %8d %8s\n" "streams alone (one run each)" "$aloneMs" "$(median "${wall[alone]}")" "-"
-printf "%-38s %8d %8d %8d\n" "streams in one process (information)" "$(median "${cpu[inprocess]}")" \
+printf "%-38s %8d %8d %8d\n" "streams in one process (information)" "$inprocessMs" \
     "$(median "${wall[inprocess]}")" $(($(median "${memory[inprocess]}") / 1024))
 printf "%-38s %8d %8d %8d\n" "mbox" "$mboxMs" "$(median "${wall[mbox]}")" $((mboxKb / 1024))
 printf "mbox / streams alone: %.2fx (target 1.5x); peak %d MB (limit %d MB)\n" \
     "$(awk -v a="$mboxMs" -v b="$aloneMs" 'BEGIN { print a / b }')" $((mboxKb / 1024)) $((limitKb / 1024))
+printf "mbox / streams in one process: %.2fx (information)\n" \
+    "$(awk -v a="$mboxMs" -v b="$inprocessMs" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 status=0
 if awk -v a="$mboxMs" -v b="$aloneMs" 'BEGIN { exit !(a > 1.5 * b) }'; then
     echo "MISSED: time"

@@ -450,6 +450,11 @@ TEST(MailInput, HeaderBombsAreRefusedBeforeParsing)
             PartsWithHeaderLines(kMaxMessageHeaderLines / (kMaxHeaderLines - 1) + 1, kMaxHeaderLines - 1),
             InputStatus::Refused },
         { "mbox messages each under the cap", mbox, InputStatus::Converted },
+        // The earlier messages are parsed before the last one is read: none of them is converted.
+        { "mbox whose last message's header is over the cap",
+            mbox + "From alex@example.org Mon Jan  1 00:00:00 2024\n"
+                + TnefWithHeaderLines("X: y\n", 1000000),
+            InputStatus::Refused },
     };
     TempFolder temp;
     for (const auto& c : cases) {
@@ -457,6 +462,9 @@ TEST(MailInput, HeaderBombsAreRefusedBeforeParsing)
         const std::string out = temp.Output();
         ConversionRun run = RunInto(out);
         EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status) << c.name;
+        if (c.status == InputStatus::Refused) {
+            EXPECT_TRUE(run.Files().empty()) << c.name;
+        }
         std::filesystem::remove_all(out);
     }
 }
