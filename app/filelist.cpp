@@ -1,8 +1,11 @@
 // File list rows, their order, and dragging them out as file URLs.
 #include "filelist.h"
 
+#include "resourceicon.h"
+
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSet>
 #include <QUrl>
 
@@ -97,8 +100,19 @@ bool CFileListItem::operator<(const QTreeWidgetItem& other) const
     return Less(static_cast<const CFileListItem&>(other), list != nullptr ? list->sortColumn() : 0);
 }
 
+QVariant CFileListItem::data(int column, int role) const
+{
+    if (column == 0 && role == Qt::DecorationRole && IsFile()) {
+        if (const auto* list = qobject_cast<const CFileListWidget*>(treeWidget())) {
+            return list->TypeIcon(QTreeWidgetItem::data(0, kTypeRole).toString());
+        }
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
 CFileListWidget::CFileListWidget(QWidget* parent)
     : QTreeWidget(parent)
+    , m_defaultIcon(ResourceIcon({ QStringLiteral(":/icons/file-16.png") }))
 {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -208,4 +222,30 @@ QMimeData* CFileListWidget::mimeData(const QList<QTreeWidgetItem*>& items) const
 Qt::DropActions CFileListWidget::supportedDropActions() const
 {
     return Qt::CopyAction;
+}
+
+QIcon CFileListWidget::TypeIcon(const QString& mimeType) const
+{
+    return m_typeIcons.value(mimeType, m_defaultIcon);
+}
+
+void CFileListWidget::LookUpTypeIcons(const QSet<QString>& mimeTypes)
+{
+    const QMimeDatabase database;
+    bool found = false;
+    for (const QString& name : mimeTypes) {
+        if (m_typeIcons.contains(name)) {
+            continue;
+        }
+        const QMimeType type = database.mimeTypeForName(name);
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull()) {
+            icon = QIcon::fromTheme(type.genericIconName(), m_defaultIcon);
+        }
+        m_typeIcons.insert(name, icon);
+        found = true;
+    }
+    if (found) {
+        viewport()->update();
+    }
 }

@@ -3,6 +3,9 @@
 // dragged out as files.
 #pragma once
 
+#include <QHash>
+#include <QIcon>
+#include <QSet>
 #include <QTreeWidget>
 
 // The list's default order of names: without regard to case, names equal but for case in a fixed order.
@@ -18,6 +21,7 @@ public:
     static constexpr int kMessageType = QTreeWidgetItem::UserType + 2;
     static constexpr int kSizeRole = Qt::UserRole + 2;
     static constexpr int kMessageRole = Qt::UserRole + 3;
+    static constexpr int kTypeRole = Qt::UserRole + 4; // a file's MIME type, which gives its icon
 
     explicit CFileListItem(int type = kFileType)
         : QTreeWidgetItem(type)
@@ -27,6 +31,8 @@ public:
     // The order of two files by `column` (the name as tie-break), ascending.
     bool Less(const CFileListItem& other, int column) const;
     bool operator<(const QTreeWidgetItem& other) const override;
+    // A file's icon is its type's, from the list (CFileListWidget::TypeIcon).
+    QVariant data(int column, int role) const override;
 };
 
 class CFileListWidget : public QTreeWidget {
@@ -44,8 +50,18 @@ public:
     // stays.
     void SortRows(int column, Qt::SortOrder order);
 
+    // The icon of files of `mimeType`: the theme's once looked up, the default icon until then.
+    QIcon TypeIcon(const QString& mimeType) const;
+    // Looks up the theme's icons of these types and shows them. The first lookup reads the icon
+    // theme, which is why it waits until the rows are on screen.
+    void LookUpTypeIcons(const QSet<QString>& mimeTypes);
+
 protected:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     Qt::DropActions supportedDropActions() const override;
+
+private:
+    QIcon m_defaultIcon;
+    QHash<QString, QIcon> m_typeIcons;
 };

@@ -16,6 +16,7 @@
 #include "platform/terminationsignals.h"
 #include "printprogressdlg.h"
 #include "recentfolder.h"
+#include "resourceicon.h"
 #include "resstrings.h"
 #include "richeditprintjob.h"
 #include "sizetext.h"
@@ -137,10 +138,11 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_caption = windowTitle();
+    QStringList iconSizes;
     for (int size : { 16, 32, 64, 128 }) {
-        m_hIcon.addFile(QStringLiteral(":/icons/tarnwick-%1.png").arg(size));
+        iconSizes << QStringLiteral(":/icons/tarnwick-%1.png").arg(size);
     }
-    m_defaultFileIcon = QIcon(QStringLiteral(":/icons/file-16.png"));
+    m_hIcon = ResourceIcon(iconSizes);
     // A main window, not a dialog to window managers, so that every desktop gives it minimise and
     // maximise buttons; exec() and Escape work as for any dialog.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -442,6 +444,7 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
     // No sort on a header click until every row is in: later rows would land out of order.
     m_listFiles->header()->setSectionsClickable(false);
     const auto clickable = qScopeGuard([this] { m_listFiles->header()->setSectionsClickable(true); });
+    QSet<QString> types;
     for (std::size_t done = 0; done < files.size();) {
         if (done > 0) {
             QCoreApplication::processEvents();
@@ -474,31 +477,17 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
             row->setText(1, FormatSizeText(file.size));
             row->setData(1, CFileListItem::kSizeRole, QVariant::fromValue<qulonglong>(file.size));
             row->setText(2, file.typeText);
-            row->setIcon(0, FileIcon(file.mimeType));
+            row->setData(0, CFileListItem::kTypeRole, file.mimeType);
+            types.insert(file.mimeType);
             row->setData(0, CFileListWidget::kPathRole, file.path);
             rows.append(row);
         }
         addRows();
     }
+    // The rows show the default icon until the theme's are looked up, after they are on screen.
+    QTimer::singleShot(0, m_listFiles, [list = m_listFiles, types] { list->LookUpTypeIcons(types); });
     QTextCursor start(m_richBody->document());
     m_richBody->setTextCursor(start);
-}
-
-QIcon CMainDlg::FileIcon(const QString& mimeTypeName)
-{
-    // Looked up by the name the load found, so a known type costs no database lookup.
-    auto known = m_iconsByType.constFind(mimeTypeName);
-    if (known != m_iconsByType.constEnd()) {
-        return *known;
-    }
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForName(mimeTypeName);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull()) {
-        icon = QIcon::fromTheme(type.genericIconName(), m_defaultFileIcon);
-    }
-    m_iconsByType.insert(mimeTypeName, icon);
-    return icon;
 }
 
 void CMainDlg::ClearOutputFiles()

@@ -117,7 +117,6 @@ private:
     // "<subject> - <caption>" while a load is shown; the caption alone otherwise.
     void ShowCaption(const QString& subject);
     void ShowOutcome(ConversionOutcome& outcome);
-    QIcon FileIcon(const QString& mimeTypeName);
     // The row acted on by Open: the current row when selected, else the only selected one.
     QString SelectedFilePath() const;
     QStringList SelectedFilePaths() const;
@@ -141,8 +140,6 @@ private:
     QLineEdit* m_editFileName;
     CFileListWidget* m_listFiles;
     QIcon m_hIcon;
-    QIcon m_defaultFileIcon;
-    QHash<QString, QIcon> m_iconsByType;
     QByteArray m_szOutputFolder;
     QSplitter* m_splitter;
     // The window's own caption, which a shown load's subject precedes.
