@@ -7,9 +7,11 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -231,9 +233,27 @@ QIcon CFileListWidget::TypeIcon(const QString& mimeType) const
 
 void CFileListWidget::LookUpTypeIcons(const QSet<QString>& mimeTypes)
 {
+    for (const QString& name : mimeTypes) {
+        if (!m_typeIcons.contains(name)) {
+            m_waitingTypes.insert(name);
+        }
+    }
+    viewport()->update();
+}
+
+void CFileListWidget::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    if (!m_waitingTypes.isEmpty()) {
+        QTimer::singleShot(0, this, &CFileListWidget::LookUpWaitingIcons);
+    }
+}
+
+void CFileListWidget::LookUpWaitingIcons()
+{
     const QMimeDatabase database;
     bool found = false;
-    for (const QString& name : mimeTypes) {
+    for (const QString& name : std::exchange(m_waitingTypes, {})) {
         if (m_typeIcons.contains(name)) {
             continue;
         }

@@ -52,16 +52,20 @@ public:
 
     // The icon of files of `mimeType`: the theme's once looked up, the default icon until then.
     QIcon TypeIcon(const QString& mimeType) const;
-    // Looks up the theme's icons of these types and shows them. The first lookup reads the icon
-    // theme, which is why it waits until the rows are on screen.
+    // Looks up the theme's icons of these types and shows them, once the list has been painted: the
+    // first lookup reads the icon theme, which can wait until the rows are on screen.
     void LookUpTypeIcons(const QSet<QString>& mimeTypes);
 
 protected:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     Qt::DropActions supportedDropActions() const override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void LookUpWaitingIcons();
+
+    QSet<QString> m_waitingTypes;
     QIcon m_defaultIcon;
     QHash<QString, QIcon> m_typeIcons;
 };

@@ -485,7 +485,7 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
         addRows();
     }
     // The rows show the default icon until the theme's are looked up, after they are on screen.
-    QTimer::singleShot(0, m_listFiles, [list = m_listFiles, types] { list->LookUpTypeIcons(types); });
+    m_listFiles->LookUpTypeIcons(types);
     QTextCursor start(m_richBody->document());
     m_richBody->setTextCursor(start);
 }

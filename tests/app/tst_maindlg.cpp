@@ -451,6 +451,8 @@ private slots:
 
         QTreeWidget* list = FileList(dialog);
         QCOMPARE(list->topLevelItemCount(), 70);
+        // The theme's icons come once the rows were painted.
+        QTRY_COMPARE(list->topLevelItem(0)->icon(0).name(), QString("text-plain"));
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = list->topLevelItem(i);
             const QString expected = row->text(0).endsWith(".txt") ? "text-plain"
