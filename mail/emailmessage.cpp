@@ -154,6 +154,9 @@ std::string ExtensionOf(GMimeObject* object)
         }
         extension.push_back(g_ascii_tolower(*c));
     }
+    if (extension == "plain") {
+        return ".txt";
+    }
     return extension.empty() || extension == "octet" ? std::string() : "." + extension;
 }
 
@@ -223,7 +226,8 @@ private:
     }
 
     // Depth-first in the message's order; the scan has checked the caps on parts and depth.
-    void Visit(GMimeObject* object, const std::string& origin, Email& email)
+    // `amongBodyForms`: the object is a part of the alternative that gives the body.
+    void Visit(GMimeObject* object, const std::string& origin, Email& email, bool amongBodyForms = false)
     {
         if (m_run.StopRequested() || object == email.body) {
             return;
@@ -231,8 +235,10 @@ private:
         if (GMIME_IS_MULTIPART(object)) {
             GMimeMultipart* multipart = GMIME_MULTIPART(object);
             const int count = g_mime_multipart_get_count(multipart);
+            const bool bodyForms
+                = IsType(object, "multipart", "alternative") && FindBody(object) == email.body;
             for (int i = 0; i < count; ++i) {
-                Visit(g_mime_multipart_get_part(multipart, i), ChildOrigin(origin, i), email);
+                Visit(g_mime_multipart_get_part(multipart, i), ChildOrigin(origin, i), email, bodyForms);
             }
             return;
         }
@@ -252,8 +258,9 @@ private:
             AddTnefPart(part, origin, email);
         } else if (MayBeOutlookItem(part)) {
             AddOutlookItemOrFile(part, origin, email);
-        } else if (!IsBodyText(object)) {
-            // Unnamed text beside the body is the body in another form (an alternative), not a file.
+        } else if (!amongBodyForms || !IsBodyText(object)) {
+            // Unnamed text among the body's alternatives is the body in another form; any other
+            // (a second text part of a mixed e-mail, a list's footer) is a file, not lost.
             AddFile(part, origin, email);
         }
     }

@@ -217,6 +217,17 @@ const EmailCase kEmailCases[] = {
         },
         { { -1, kEmail, kAlex, "Secret", BodyForm::None, "", "" } },
         { { "smime.p7m", "CIPHER", 0, "section 1" } } },
+    { "second_unnamed_text_is_a_file_not_lost",
+        [] {
+            return mime_fixture::Write(
+                Multipart("mixed",
+                    { Multipart("alternative",
+                          { TextOf("plain form", "plain"), TextOf("<b>rich form</b>", "html") }),
+                        TextOf("-- the list's footer", "plain") }),
+                Named("Footer"));
+        },
+        { { -1, kEmail, kAlex, "Footer", BodyForm::Html, "rich form", "" } },
+        { { "attachment1.txt", "-- the list's footer", 0, "section 2" } } },
 };
 
 class TempFolder {
