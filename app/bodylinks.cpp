@@ -67,9 +67,19 @@ std::optional<Address> ShownAddress(QString text)
     return Address { false, host };
 }
 
+// A link's target as people read it, but for characters that hide or reorder what follows them (a
+// right-to-left override turns ".../\u202Efdp.exe" into ".../exe.pdf" on screen): those stay
+// percent-encoded, as in the link itself.
 QString ShownTarget(const QUrl& url)
 {
-    QString text = url.toDisplayString();
+    QString text;
+    for (const char32_t c : url.toDisplayString().toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const QChar::Category category = QChar::category(c);
+        const bool hiding = category == QChar::Other_Format || category == QChar::Other_Control
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        text += hiding ? QString::fromLatin1(QUrl::toPercentEncoding(one)) : one;
+    }
     if (text.size() > kShownTargetChars) {
         text = text.left(kShownTargetChars) + QChar(0x2026);
     }

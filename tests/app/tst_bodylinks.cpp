@@ -126,6 +126,14 @@ private slots:
         QTest::mouseMove(view->viewport(), view->cursorRect(plain).center());
         QTRY_COMPARE(view->viewport()->statusTip(), QString());
         QCOMPARE(status->text(), QString());
+
+        // A right-to-left override in the target would show ".../exe.pdf" for ".../fdp.exe": it stays
+        // encoded wherever the target is shown.
+        const QPoint reversed
+            = ShowLink(dialog, QStringLiteral("invoice"), "https://files.example.org/%E2%80%AEfdp.exe");
+        QTest::mouseMove(view->viewport(), reversed);
+        QTRY_COMPARE(view->viewport()->statusTip(), QString("https://files.example.org/%E2%80%AEfdp.exe"));
+        QCOMPARE(status->text(), QString("https://files.example.org/%E2%80%AEfdp.exe"));
     }
 
     void linkShowingAnotherAddressAsksFirst_data()
