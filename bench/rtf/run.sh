@@ -2,8 +2,9 @@
 # Reads generated 512 KB, 5 MB and 50 MB RTF bodies into a laid-out document with rtf_bench, and
 # converts the same files with `unrtf --text` (Debian package unrtf) for comparison.
 # Usage: run.sh BUILD_DIR [WORK_DIR]
-# Targets: the 5 MB body ready within 2x unrtf's time; time and memory of 5 MB at most 12x those of
-# 512 KB. Exits 1 when a target is missed.
+# Targets: the 5 MB body ready within 2x unrtf's time and the 50 MB body within 1.5x; time and memory
+# of 5 MB at most 12x those of 512 KB, and time of 50 MB at most 12x that of 5 MB (time linear in the
+# size). Exits 1 when a target is missed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: run.sh BUILD_DIR [WORK_DIR]}
@@ -36,4 +37,6 @@ source "$here/check.sh"
 check "5M time / unrtf 5M time" "$(awk -v a="${ours_ms[5M]}" -v b="${theirs_ms[5M]}" 'BEGIN { print a / b }')" 2
 check "5M time / 512K time" "$(awk -v a="${ours_ms[5M]}" -v b="${ours_ms[512K]}" 'BEGIN { print a / b }')" 12
 check "5M memory / 512K memory" "$(awk -v a="${ours_kb[5M]}" -v b="${ours_kb[512K]}" 'BEGIN { print a / b }')" 12
+check "50M time / unrtf 50M time" "$(awk -v a="${ours_ms[50M]}" -v b="${theirs_ms[50M]}" 'BEGIN { print a / b }')" 1.5
+check "50M time / 5M time" "$(awk -v a="${ours_ms[50M]}" -v b="${ours_ms[5M]}" 'BEGIN { print a / b }')" 12
 exit $status
