@@ -17,8 +17,8 @@
 
 namespace {
 
-// Lays the whole document out as the view's painting and the layout's background steps do: asked for
-// a point far below the text, the layout proceeds in steps that grow as it goes. Asked for the
+// Lays the whole document out as the view's painting does: asked for a point far below the text, a
+// text layout proceeds in steps that grow as it goes (as its own background steps do). Asked for the
 // document's size alone, it proceeds in its smallest steps, and each step goes over every table of the
 // document, which makes the time grow with the square of a body holding tables throughout. The point
 // is the farthest a text layout's fixed-point coordinates hold; a longer document is finished by the
