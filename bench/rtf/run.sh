@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: run.sh BUILD_DIR [WORK_DIR]}
 bench="$build/bench/rtf/rtf_bench"
-work=${2:-$(mktemp -d)}
+work=$(cd "${2:-$(mktemp -d)}" && pwd)
 command -v unrtf >/dev/null || { echo "unrtf is not installed (apt-get install unrtf)" >&2; exit 2; }
 [ -x "$bench" ] || { echo "build rtf_bench first: cmake --build $build --target rtf_bench" >&2; exit 2; }
 export QT_QPA_PLATFORM=offscreen
@@ -32,7 +32,8 @@ for i in "${!sizes[@]}"; do
             ours_ms[$name]=$ms
             ours_kb[$name]=$(sed -n 's/.*max_rss_kb=\([0-9]*\).*/\1/p' <<<"$line")
         fi
-        /usr/bin/time -f '%e %M' -o "$work/unrtf-time.txt" unrtf --text "$file" >/dev/null 2>&1
+        # unrtf writes the pictures it meets into the current folder.
+        (cd "$work" && /usr/bin/time -f '%e %M' -o "$work/unrtf-time.txt" unrtf --text "$file" >/dev/null 2>&1)
         stats=$(tail -1 "$work/unrtf-time.txt")
         ms=$(awk '{ printf "%d", $1 * 1000 }' <<<"$stats")
         if [ -z "${theirs_ms[$name]}" ] || [ "$ms" -lt "${theirs_ms[$name]}" ]; then
