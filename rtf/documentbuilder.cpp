@@ -52,6 +52,9 @@ bool IsFollowableLink(const QString& target)
     return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
 }
 
+// Text formats kept made at most: past this, they are dropped and made again as they come.
+constexpr std::size_t kMaxCachedFormats = 1024;
+
 } // namespace
 
 QString NewImageResourceName()
@@ -60,10 +63,25 @@ QString NewImageResourceName()
     return QStringLiteral("tarnwick-rtf:image/%1").arg(++counter);
 }
 
+std::size_t DocumentBuilder::CharFormatHash::operator()(const CharFormat& format) const noexcept
+{
+    const auto color = [](const std::optional<QColor>& c) { return c ? c->rgba() : 0u; };
+    const std::size_t seed = qHashMulti(0, format.fontFamily, format.fontSizeHalfPoints, format.bold,
+        format.italic, format.underline, format.strike, static_cast<int>(format.capitals),
+        static_cast<int>(format.position));
+    return qHashMulti(
+        seed, color(format.foreground), color(format.background), color(format.backdrop), format.linkTarget);
+}
+
 const QTextCharFormat& DocumentBuilder::ToCharFormat(const CharFormat& format)
 {
-    if (m_haveLastFormat && format == m_lastFormat) {
-        return m_lastCharFormat;
+    if (m_lastFormat && format == *m_lastFormat) {
+        return *m_lastCharFormat;
+    }
+    if (const auto made = m_charFormats.find(format); made != m_charFormats.end()) {
+        m_lastFormat = &made->first;
+        m_lastCharFormat = &made->second;
+        return made->second;
     }
     QTextCharFormat result;
     if (!format.fontFamily.isEmpty()) {
@@ -109,10 +127,13 @@ const QTextCharFormat& DocumentBuilder::ToCharFormat(const CharFormat& format)
     if (foreground) {
         result.setForeground(*foreground);
     }
-    m_lastFormat = format;
-    m_lastCharFormat = result;
-    m_haveLastFormat = true;
-    return m_lastCharFormat;
+    if (m_charFormats.size() >= kMaxCachedFormats) {
+        m_charFormats.clear();
+    }
+    const auto made = m_charFormats.emplace(format, std::move(result)).first;
+    m_lastFormat = &made->first;
+    m_lastCharFormat = &made->second;
+    return made->second;
 }
 
 void DocumentBuilder::ApplyBlockFormat(const ParaFormat& format)

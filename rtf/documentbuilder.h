@@ -7,7 +7,9 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <cstddef>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace rtf {
@@ -53,11 +55,17 @@ private:
     const QTextCharFormat& ToCharFormat(const CharFormat& format);
     void ApplyBlockFormat(const ParaFormat& format);
 
+    struct CharFormatHash {
+        std::size_t operator()(const CharFormat& format) const noexcept;
+    };
+
     QTextCursor& m_cursor;
     ViewColors m_colors;
-    CharFormat m_lastFormat;
-    QTextCharFormat m_lastCharFormat;
-    bool m_haveLastFormat = false;
+    // The text formats made so far: a body switches back and forth among a few dozen, and making one
+    // costs more than the insertion of its run.
+    std::unordered_map<CharFormat, QTextCharFormat, CharFormatHash> m_charFormats;
+    const CharFormat* m_lastFormat = nullptr;
+    const QTextCharFormat* m_lastCharFormat = nullptr;
     bool m_breakBefore = false;
     bool m_blockTouched = false;
 

@@ -17,6 +17,18 @@
 
 namespace {
 
+// Lays the whole document out as the view's painting does: asked for a point far below the text, a
+// text layout proceeds in steps that grow as it goes (as its own background steps do). Asked for the
+// document's size alone, it proceeds in its smallest steps, and each step goes over every table of the
+// document, which makes the time grow with the square of a body holding tables throughout. The point
+// is the farthest a text layout's fixed-point coordinates hold; a longer document is finished by the
+// size query.
+void LayOutWhole(QTextDocument& document)
+{
+    constexpr qreal kFarBelow = 3.0e7;
+    document.documentLayout()->hitTest(QPointF(0, kFarBelow), Qt::FuzzyHit);
+}
+
 // Reads and lays out one file; prints its line and returns its total time, or -1 when unreadable.
 qint64 Measure(const char* path)
 {
@@ -34,6 +46,7 @@ qint64 Measure(const char* path)
     QTextCursor cursor(&document);
     const RtfReadStatus status = ReadRtfInto(bytes, cursor);
     const qint64 readMs = timer.elapsed();
+    LayOutWhole(document);
     const QSizeF size = document.documentLayout()->documentSize();
     const qint64 totalMs = timer.elapsed();
     const bool laidOut = document.lastBlock().layout() && document.lastBlock().layout()->lineCount() > 0;
