@@ -134,6 +134,10 @@ void CLoadWorker::Run()
         m_outcome.files.push_back(std::move(file));
     }
     m_reader(*body, run);
+    if (run.StopRequested()) {
+        m_outcome.cancelled = true;
+        return;
+    }
     for (const OutputFailure& failure : run.Failures()) {
         m_outcome.failures << NameOfPath(failure.path) + QLatin1String(": ")
                 + QString::fromLocal8Bit(failure.reason);

@@ -62,20 +62,21 @@ QString JoinTexts(const std::vector<std::string>& texts)
 
 // An RTF body file from the private folder; one that was listed but could not be written is passed
 // over.
-void AppendRtfFile(const QString& path, QTextCursor& cursor, const ViewColors& colors)
+void AppendRtfFile(const QString& path, QTextCursor& cursor, const ViewColors& colors, std::stop_token stop)
 {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray rtf = file.readAll();
-        ReadRtfInto(QByteArrayView(rtf), cursor, colors);
+        ReadRtfInto(QByteArrayView(rtf), cursor, colors, std::move(stop));
     }
 }
 
 class MessageViewBuilder {
 public:
-    MessageViewBuilder(QTextDocument& document, const ViewColors& colors)
+    MessageViewBuilder(QTextDocument& document, const ViewColors& colors, std::stop_token stop)
         : m_cursor(&document)
         , m_colors(colors)
+        , m_stop(std::move(stop))
     {
         m_cursor.movePosition(QTextCursor::End);
         m_frames.push_back(document.rootFrame());
@@ -210,11 +211,12 @@ private:
         const MessageBody& body = message.body;
         switch (body.form) {
         case BodyForm::RtfFile:
-            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor, m_colors);
+            AppendRtfFile(
+                QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor, m_colors, m_stop);
             break;
         case BodyForm::Rtf:
             ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor,
-                m_colors);
+                m_colors, m_stop);
             break;
         case BodyForm::Html: {
             const std::map<std::string, std::string>& files = message.contentFiles;
@@ -256,6 +258,7 @@ private:
 
     QTextCursor m_cursor;
     ViewColors m_colors;
+    std::stop_token m_stop;
     std::vector<QTextFrame*> m_frames; // the frame of each open message, the top one the root
 };
 
@@ -266,7 +269,8 @@ void ShowBodyFiles(QTextDocument& document, const ConversionRun& run, const View
     cursor.movePosition(QTextCursor::End);
     for (const ProducedFile& file : run.Files()) {
         if (file.kind == ProducedKind::Body) {
-            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(file.path)), cursor, colors);
+            AppendRtfFile(
+                QFile::decodeName(QByteArray::fromStdString(file.path)), cursor, colors, run.Settings().stop);
         }
     }
 }
@@ -278,13 +282,16 @@ void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewC
     if (run.Summaries().empty()) {
         ShowBodyFiles(document, run, colors);
     } else {
-        MessageViewBuilder builder(document, colors);
+        MessageViewBuilder builder(document, colors, run.Settings().stop);
         for (const MessageSummary& message : run.Summaries()) {
+            if (run.StopRequested()) {
+                return;
+            }
             builder.AddMessage(message);
         }
     }
     // Whatever the bodies hold, the view lays them out in linear time.
-    rtf::AddLayoutBreaks(document);
+    rtf::AddLayoutBreaks(document, run.Settings().stop);
 }
 
 QString TopMessageSubject(const ConversionRun& run)

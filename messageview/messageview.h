@@ -13,7 +13,8 @@ class QTextDocument;
 // block) set apart from its body by a rule, attached messages in an indented frame of their own. A run
 // without summaries shows its RTF body files alone. Bodies keep readable against `colors`. Long
 // unbroken runs and paragraphs are cut into pieces for layout (rtf::AddLayoutBreaks). Needs no GUI
-// state: it runs on the load's worker, and makes no layout there (PaceLayout, once in the view).
+// state: it runs on the load's worker, and makes no layout there (PaceLayout, once in the view). Stops
+// early, leaving the document part-built, when the run's stop is requested.
 void ShowMessages(QTextDocument& document, const ConversionRun& run, const ViewColors& colors);
 
 // The run's top message's subject; empty when there is none.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -16,9 +17,10 @@ namespace rtf {
 
 class DocumentBuilder final : public Output {
 public:
-    DocumentBuilder(QTextCursor& cursor, const ViewColors& colors)
+    DocumentBuilder(QTextCursor& cursor, const ViewColors& colors, std::stop_token stop = {})
         : m_cursor(cursor)
         , m_colors(colors)
+        , m_stop(std::move(stop))
     {
     }
 
@@ -33,6 +35,7 @@ public:
     void EndTable() override;
     void Html(const QString& html) override;
     void Finish(const ParaFormat& lastParagraph) override;
+    bool StopRequested() const override { return m_stop.stop_requested(); }
 
 private:
     // A table's content is kept until it ends and then written into a table made at its final
@@ -61,6 +64,7 @@ private:
 
     QTextCursor& m_cursor;
     ViewColors m_colors;
+    std::stop_token m_stop;
     // The text formats made so far: a body switches back and forth among a few dozen, and making one
     // costs more than the insertion of its run.
     std::unordered_map<CharFormat, QTextCharFormat, CharFormatHash> m_charFormats;

@@ -152,13 +152,14 @@ QTextBlock SplitLongParagraph(QTextDocument& document, int start)
 
 } // namespace
 
-void AddLayoutBreaks(QTextDocument& document)
+void AddLayoutBreaks(QTextDocument& document, const std::stop_token& stop)
 {
     // One edit block: a cursor outside one asks the layout of the paragraph it stands in for its
     // place, and a long paragraph would be laid out again at every edit.
     QTextCursor edit(&document);
     edit.beginEditBlock();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid() && !stop.stop_requested();
+         block = block.next()) {
         if (block.length() - 1 <= kMaxUnbrokenRun) {
             continue;
         }

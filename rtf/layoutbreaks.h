@@ -2,6 +2,8 @@
 // into pieces that a text layout handles in linear time, one bounded piece at a time.
 #pragma once
 
+#include <stop_token>
+
 class QTextDocument;
 
 namespace rtf {
@@ -17,7 +19,7 @@ inline constexpr int kMaxParagraphChars = 16384;
 
 // Applies both rules to every paragraph of the document, table cells and frames included. Text
 // formats (links too) stay as they were; a continued paragraph has no space, indent or page break
-// of its own between it and the part before it.
-void AddLayoutBreaks(QTextDocument& document);
+// of its own between it and the part before it. Stops, leaving the rest as it was, when `stop` is.
+void AddLayoutBreaks(QTextDocument& document, const std::stop_token& stop = {});
 
 } // namespace rtf

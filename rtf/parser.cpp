@@ -134,7 +134,17 @@ private:
 RtfReadStatus Parser::Run(std::string_view input)
 {
     Tokenizer tokenizer(input);
+    // Asked now and then rather than at every token: a cancelled load stops within a few thousand.
+    constexpr unsigned kTokensBetweenStopChecks = 4096;
+    unsigned untilStopCheck = kTokensBetweenStopChecks;
     for (Token token = tokenizer.Next(); token.kind != TokenKind::End && !m_done; token = tokenizer.Next()) {
+        if (--untilStopCheck == 0) {
+            untilStopCheck = kTokensBetweenStopChecks;
+            if (m_output.StopRequested()) {
+                m_damaged = true;
+                break;
+            }
+        }
         if (token.damaged) {
             m_damaged = true;
         }

@@ -81,6 +81,8 @@ public:
 
     // The end of the body, with the format of its last (unended) paragraph.
     virtual void Finish(const ParaFormat& lastParagraph) = 0;
+    // Whether the reading is to stop where it is (the load it is part of was cancelled).
+    virtual bool StopRequested() const { return false; }
 };
 
 } // namespace rtf

@@ -8,12 +8,13 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
-RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors)
+RtfReadStatus ReadRtfInto(
+    QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors, std::stop_token stop)
 {
     cursor.beginEditBlock();
     RtfReadStatus status = RtfReadStatus::NotRtf;
     if (rtf::LooksLikeRtf(rtf)) {
-        rtf::DocumentBuilder builder(cursor, colors);
+        rtf::DocumentBuilder builder(cursor, colors, std::move(stop));
         status = rtf::Read(rtf, builder);
     } else {
         QString text

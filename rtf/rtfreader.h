@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QColor>
 
+#include <stop_token>
+
 class QTextCursor;
 
 enum class RtfReadStatus {
@@ -23,4 +25,6 @@ struct ViewColors {
 // that several bodies follow one another. Bytes that do not start with "{\rtf" (after leading white
 // space) are shown as plain text, decoded as UTF-8 when they are valid UTF-8, else as Windows-1252.
 // Nothing outside the bytes is ever loaded: pictures and links of HTML bodies stay unfetched.
-RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors = {});
+// A stop requested through `stop` ends the reading early (the load is being cancelled).
+RtfReadStatus ReadRtfInto(
+    QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors = {}, std::stop_token stop = {});

@@ -7,6 +7,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextList>
 
+#include <stop_token>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,3 +149,30 @@ TEST(LayoutBreaks, LongParagraphsContinueInParagraphsOfTheirFormat)
 }
 
 } // namespace
+
+// A cancelled load stops reading and cutting a long body where it is, rather than finishing it.
+TEST(LayoutBreaks, AStopEndsReadingAndCuttingEarly)
+{
+    QByteArray rtf("{\\rtf1\\ansi ");
+    for (int i = 0; i < 20000; ++i) {
+        rtf += "\\b word\\b0 ";
+    }
+    rtf += "}";
+    std::stop_source stopped;
+    stopped.request_stop();
+
+    QTextDocument whole;
+    QTextCursor wholeCursor(&whole);
+    EXPECT_EQ(ReadRtfInto(rtf, wholeCursor), RtfReadStatus::Ok);
+    QTextDocument cut;
+    QTextCursor cutCursor(&cut);
+    ReadRtfInto(rtf, cutCursor, {}, stopped.get_token());
+    EXPECT_GT(whole.characterCount(), 50000);
+    EXPECT_LT(cut.characterCount(), whole.characterCount() / 2);
+
+    const QString word = Letters(100000);
+    QTextDocument document;
+    QTextCursor(&document).insertText(word);
+    rtf::AddLayoutBreaks(document, stopped.get_token());
+    EXPECT_EQ(document.toPlainText(), word);
+}
