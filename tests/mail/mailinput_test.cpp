@@ -411,6 +411,24 @@ TEST(MailInput, AnMboxOfManyEmailsConvertsEachInOrder)
     EXPECT_EQ(scan.parts[0].part, nullptr);
 }
 
+TEST(MailInput, AnMboxChangedAfterItsScanIsConvertedOnlyWithinTheCaps)
+{
+    // The messages are parsed again from the file when converted, and checked again: an e-mail over
+    // the caps written in the meantime is left out, with those after it, and said so.
+    TempFolder temp;
+    const std::string path = temp.Write("mail.mbox", SmallMbox(3));
+    const MailScan scan = FindTnefParts(path.c_str());
+    ASSERT_EQ(scan.result, MailScanResult::Message);
+    temp.Write("mail.mbox", SmallMbox(1) + MboxMessage(FlatMultipart(kMaxMimeParts)) + SmallMbox(1, 1));
+    const std::string out = temp.Output();
+    ConversionRun run = RunInto(out);
+    EXPECT_EQ(ConvertScannedInput(run, scan, path.c_str()).status, InputStatus::Converted);
+    EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a0.txt" });
+    EXPECT_EQ(run.Summaries().size(), 1u);
+    ASSERT_EQ(run.Warnings().size(), 1u);
+    EXPECT_NE(run.Warnings()[0].find("over the caps"), std::string::npos);
+}
+
 // A megabyte of SQL with 25,000 comment lines, each starting with "--".
 std::string SqlDump()
 {
