@@ -2,12 +2,17 @@
 // TNEF parts, each part decoded only when met.
 #include "emailmessage.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "convert.h"
+#include "messagereader.h"
 #include "naming.h"
 #include "outlookitems.h"
 #include "parsedmail.h"
@@ -341,11 +346,48 @@ private:
     const std::string& m_prefix;
 };
 
+// The scan has checked every message against the caps; they are parsed again here, one at a time,
+// each converted and let go before the next is read.
+void ConvertMboxEmails(ConversionRun& run, int scannedFd)
+{
+    // A descriptor of the reader's own; the scan's stream reads with pread and no longer moves.
+    const int fd = ::fcntl(scannedFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        run.AddWarning("The mbox could not be read again to convert its e-mails: "
+            + std::generic_category().message(error) + ".");
+        return;
+    }
+    MessageReader reader(fd, true);
+    while (!run.StopRequested()) {
+        GPtr<GMimeMessage> message;
+        std::string prefix;
+        const MessageReader::Step step = reader.Next(message, prefix, nullptr);
+        if (step == MessageReader::Step::End) {
+            return;
+        }
+        if (step == MessageReader::Step::TooComplex) {
+            // Only a file changed since the scan gets here.
+            run.AddWarning("The mbox changed while it was converted: the e-mail after the last one "
+                           "converted is over the caps on parts, nesting or header lines; it and those "
+                           "after it are left out.");
+            return;
+        }
+        EmailWalk(run, prefix).AddEmail(message.get(), std::string());
+    }
+}
+
 } // namespace
 
 void ConvertEmails(ConversionRun& run, const ParsedMail& mail)
 {
     for (std::size_t i = 0; i < mail.messages.size() && !run.StopRequested(); ++i) {
         EmailWalk(run, mail.prefixes[i]).AddEmail(mail.messages[i].get(), std::string());
+    }
+    if (mail.mbox && mail.stream) {
+        ConvertMboxEmails(run, GMIME_STREAM_FS(mail.stream.get())->fd);
     }
 }

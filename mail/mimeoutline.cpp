@@ -162,10 +162,8 @@ bool MimeOutline::AddLine(std::string_view kept, std::size_t length)
         --length;
     }
     if (m_mbox && kept.starts_with("From ")) {
-        // The next message of the mbox: GMime releases the one before it.
-        if (++m_openings > m_maxOpenings) {
-            return Fail(OutlineResult::TooManyParts);
-        }
+        // The next message of the mbox, an e-mail of its own: its parts are counted afresh.
+        m_openings = 0;
         m_levels.clear();
         m_messageLines = 0;
         m_messageBytes = 0;

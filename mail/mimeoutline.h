@@ -22,9 +22,10 @@ enum class OutlineResult {
 };
 
 // Fed the file line by line. Counts as part openings only the lines GMime takes for one: a
-// "--boundary" line of an enclosing multipart, and in an mbox a "From " line; a line that merely
-// starts with "--" in a text part is text. Where the boundary of a multipart cannot be read with
-// certainty, every "--" line inside it counts, so the count never falls below GMime's.
+// "--boundary" line of an enclosing multipart; a line that merely starts with "--" in a text part is
+// text. In an mbox, each "From " line starts a message that is counted on its own. Where the boundary of a
+// multipart cannot be read with certainty, every "--" line inside it counts, so the count never falls below
+// GMime's.
 class MimeOutline {
 public:
     MimeOutline(bool mbox, std::size_t maxOpenings, std::size_t maxDepth);

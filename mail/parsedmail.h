@@ -18,8 +18,12 @@ template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 // decoded only when it is converted.
 struct ParsedMail {
     GPtr<GMimeStream> stream;
-    std::vector<GPtr<GMimeMessage>> messages; // in the file's order; one unless an mbox
-    std::vector<std::string> prefixes; // names each message of an mbox that holds several: "message 2, "
+    std::vector<GPtr<GMimeMessage>> messages; // the e-mail's message; none for an mbox
+    std::vector<std::string> prefixes; // one for each of `messages`
+    // The messages of an mbox are not held: each is parsed again from the file of `stream` when it is
+    // converted, and let go before the next, so an mbox of any number of e-mails takes the memory of
+    // one.
+    bool mbox = false;
 };
 
 // Decodes the part's content (base64, quoted-printable, uuencode or as is). No decoder makes more

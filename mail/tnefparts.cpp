@@ -2,8 +2,7 @@
 #include "tnefparts.h"
 
 #include "base64lines.h"
-#include "blockreadstream.h"
-#include "mimeoutline.h"
+#include "messagereader.h"
 
 #include <gmime/gmime.h>
 
@@ -22,16 +21,6 @@
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kTnefSignature { 0x78, 0x9f, 0x3e, 0x22 };
-// A file that starts like a header but has none of these is not taken for an e-mail.
-constexpr const char* kMessageHeaders[] = { "From", "To", "Subject", "Date", "Message-ID", "MIME-Version",
-    "Content-Type", "Received", "Return-Path" };
-// Lines that open or close a part ("--boundary") or open an mbox message ("From "): more than this
-// many cannot stay within kMaxMimeParts, and GMime is not asked to build them all.
-constexpr std::size_t kMaxOpeningLines = 2 * kMaxMimeParts;
-
-struct ParserOptionsFree {
-    void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
-};
 
 class FileDescriptor {
 public:
@@ -83,63 +72,6 @@ Start StartOf(std::string_view head)
         ++i;
     }
     return i < head.size() && head[i] == ':' ? Start::Header : Start::Other;
-}
-
-bool HasMessageHeader(GMimeMessage* message)
-{
-    for (const char* name : kMessageHeaders) {
-        if (g_mime_object_get_header(GMIME_OBJECT(message), name) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
-struct Walk {
-    std::size_t parts = 0;
-    std::string prefix; // names the message of an mbox that holds several
-    std::vector<TnefPart>* found;
-};
-
-// Visits the tree depth-first in the message's order; false once a cap is passed.
-bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk)
-{
-    if (++walk.parts > kMaxMimeParts || depth > kMaxMimeDepth) {
-        return false;
-    }
-    if (GMIME_IS_MULTIPART(object)) {
-        GMimeMultipart* multipart = GMIME_MULTIPART(object);
-        const int count = g_mime_multipart_get_count(multipart);
-        for (int i = 0; i < count; ++i) {
-            if (!Visit(g_mime_multipart_get_part(multipart, i), depth + 1, ChildOrigin(origin, i), walk)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (GMIME_IS_MESSAGE_PART(object)) {
-        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
-        GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
-        return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
-    }
-    const bool tnef = GMIME_IS_PART(object) && IsTnefPart(GMIME_PART(object));
-    if (tnef || (GMIME_IS_PART(object) && MayBeOutlookItem(GMIME_PART(object)))) {
-        TnefPart part;
-        part.outlookItem = !tnef; // whether it is one, its content tells when it is read
-        part.origin = PartLabel(walk.prefix, origin);
-        const char* name = g_mime_part_get_filename(GMIME_PART(object));
-        part.fileName = name != nullptr ? name : "";
-        part.part = GMIME_PART(object);
-        walk.found->push_back(std::move(part));
-    }
-    return true;
-}
-
-void NoteNestingOverflow(gint64, GMimeParserWarning warning, const gchar*, gpointer overflow)
-{
-    if (warning == GMIME_CRIT_NESTING_OVERFLOW) {
-        *static_cast<bool*>(overflow) = true;
-    }
 }
 
 } // namespace
@@ -319,62 +251,56 @@ MailScan FindTnefParts(const char* path)
     }
 
     InitGMime();
-    // The stream takes a descriptor of its own and closes it.
+    // The reader takes a descriptor of its own and closes it.
     const int streamFd = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
     if (streamFd < 0) {
         scan.result = MailScanResult::CannotOpen;
         scan.error = errno;
         return scan;
     }
-    // The outline reads each byte before the parser does: what the parser builds stays within the
-    // caps, and a file over them is refused whatever the parser made of it.
-    OutlineFeed outline(start == Start::Mbox, kMaxOpeningLines, kMaxMimeDepth);
-    GPtr<GMimeStream> stream(NewBlockReadStream(streamFd, outline));
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    g_mime_parser_set_format(parser.get(), start == Start::Mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
-    bool overflow = false;
-    std::unique_ptr<GMimeParserOptions, ParserOptionsFree> options(g_mime_parser_options_new());
-    g_mime_parser_options_set_warning_callback(options.get(), NoteNestingOverflow, &overflow);
-
+    // Every message is parsed and checked against the caps before anything is converted: a file with
+    // one e-mail over them is refused whole, an mbox too. The messages of an mbox are let go as soon
+    // as they are checked, and parsed anew as they are converted, so that what is held at a time is
+    // one e-mail, however many the mbox holds.
+    const bool mbox = start == Start::Mbox;
+    MessageReader reader(streamFd, mbox);
     auto mail = std::make_shared<ParsedMail>();
-    Walk walk;
-    walk.found = &scan.parts;
-    for (int index = 1; !g_mime_parser_eos(parser.get()); ++index) {
-        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
-        if (!message) {
-            break;
-        }
-        if (overflow || !outline.Within()) {
+    mail->mbox = mbox;
+    std::size_t messages = 0;
+    for (;;) {
+        GPtr<GMimeMessage> message;
+        std::string prefix;
+        const std::size_t partsBefore = scan.parts.size();
+        const MessageReader::Step step = reader.Next(message, prefix, &scan.parts);
+        if (step == MessageReader::Step::TooComplex) {
             scan.parts.clear();
             scan.result = MailScanResult::TooComplex;
             return scan;
         }
-        if (!HasMessageHeader(message.get())) {
-            continue;
-        }
-        walk.prefix = start == Start::Mbox ? "message " + std::to_string(index) + ", " : std::string();
-        GMimeObject* body = g_mime_message_get_mime_part(message.get());
-        if (body != nullptr && !Visit(body, 1, std::string(), walk)) {
-            scan.parts.clear();
-            scan.result = MailScanResult::TooComplex;
-            return scan;
-        }
-        mail->prefixes.push_back(walk.prefix);
-        mail->messages.push_back(std::move(message));
-        if (start != Start::Mbox) {
+        if (step == MessageReader::Step::End) {
             break;
+        }
+        ++messages;
+        if (mbox) {
+            // Let go here: the message is read again from the file when converted.
+            for (std::size_t i = partsBefore; i < scan.parts.size(); ++i) {
+                scan.parts[i].part = nullptr;
+            }
+        } else {
+            mail->prefixes.push_back(std::move(prefix));
+            mail->messages.push_back(std::move(message));
         }
     }
-    if (!FinishOutline(stream.get()) || outline.Finish() != OutlineResult::Within) {
+    if (!reader.FinishWithin()) {
         scan.parts.clear();
         scan.result = MailScanResult::TooComplex;
         return scan;
     }
-    if (mail->messages.empty()) {
+    if (messages == 0) {
         scan.parts.clear();
         return scan;
     }
-    mail->stream = std::move(stream);
+    mail->stream = reader.TakeStream();
     scan.result = MailScanResult::Message;
     scan.mail = std::move(mail);
     return scan;

@@ -10,7 +10,8 @@
 
 // A message from a stranger may hold any number of parts nested to any depth; these bound the work
 // and memory spent before anything is converted. Real mail stays far below both.
-constexpr std::size_t kMaxMimeParts = 10000; // parts of all messages of the file, nested ones included
+// Each e-mail is held to them on its own, each message of an mbox too.
+constexpr std::size_t kMaxMimeParts = 10000; // parts of one e-mail, nested ones included
 constexpr int kMaxMimeDepth = 64; // multiparts and attached messages inside each other
 
 // GMime stays out of this header: glib's headers and Qt's keyword macros do not mix.
@@ -20,7 +21,7 @@ struct ParsedMail;
 struct TnefPart {
     std::string origin; // where the part sat: "section 2.1" (mbox: "message 2, section 1")
     std::string fileName; // the part's file name, empty when it has none
-    GMimePart* part = nullptr; // held by the scan's parsed mail
+    GMimePart* part = nullptr; // held by the scan's parsed mail; null in an mbox, whose messages are not held
     bool outlookItem = false; // an Outlook item (.msg) rather than a TNEF stream
 };
 
@@ -35,7 +36,8 @@ struct MailScan {
     MailScanResult result = MailScanResult::CannotOpen;
     int error = 0; // errno when the file could not be opened or read
     std::vector<TnefPart> parts; // in the order the message holds them
-    // The parsed messages of an e-mail within the caps; their parts are decoded when converted.
+    // The parsed message of an e-mail within the caps, whose parts are decoded when converted; for an
+    // mbox, the file its messages are parsed from again, one at a time, when converted.
     std::shared_ptr<const ParsedMail> mail;
 };
 

@@ -306,6 +306,25 @@ std::string NestedMessages(int levels)
     return text + "Content-Type: text/plain\n\nx\n";
 }
 
+// An mbox of `count` small e-mails, each a multipart of a body and a file named a<i>.txt: three parts
+// and three boundary lines each.
+std::string SmallMbox(std::size_t count, std::size_t first = 0)
+{
+    std::string text;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::string name = "a" + std::to_string(i) + ".txt";
+        text += "From alex@example.org Mon Jan  1 00:00:00 2024\n" + Header("multipart/mixed; boundary=b")
+            + "--b\nContent-Type: text/plain\n\nhi\n--b\nContent-Type: text/plain; name=" + name
+            + "\nContent-Disposition: attachment; filename=" + name + "\n\nx\n--b--\n\n";
+    }
+    return text;
+}
+
+std::string MboxMessage(const std::string& message)
+{
+    return "From alex@example.org Mon Jan  1 00:00:00 2024\n" + message + "\n";
+}
+
 std::string Base64(const std::vector<std::uint8_t>& bytes)
 {
     gchar* text = g_base64_encode(bytes.data(), bytes.size());
@@ -335,6 +354,20 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
         { "1000 nested attached messages", NestedMessages(1000), InputStatus::Refused },
         { "depth at the cap", NestedMultiparts(kMaxMimeDepth - 1, tnef), InputStatus::Converted },
         { "depth one over the cap", NestedMultiparts(kMaxMimeDepth, tnef), InputStatus::Refused },
+        // An mbox is held to the caps e-mail by e-mail (AnMboxOfManyEmailsConvertsEachInOrder); one e-mail
+        // over them refuses the whole file.
+        { "mbox e-mail at the part cap", SmallMbox(5) + MboxMessage(FlatMultipart(kMaxMimeParts - 1)),
+            InputStatus::Converted },
+        { "mbox e-mail one over the part cap, between others",
+            SmallMbox(5) + MboxMessage(FlatMultipart(kMaxMimeParts)) + SmallMbox(5, 5),
+            InputStatus::Refused },
+        { "mbox e-mail with a million parts", SmallMbox(5) + MboxMessage(FlatMultipart(1000000)),
+            InputStatus::Refused },
+        { "mbox e-mail nested one over the cap",
+            SmallMbox(5) + MboxMessage(NestedMultiparts(kMaxMimeDepth, tnef)) + SmallMbox(5, 5),
+            InputStatus::Refused },
+        { "mbox e-mail of 1000 nested attached messages", SmallMbox(5) + MboxMessage(NestedMessages(1000)),
+            InputStatus::Refused },
     };
     TempFolder temp;
     for (const auto& c : cases) {
@@ -346,6 +379,54 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
             EXPECT_TRUE(run.Files().empty()) << c.name;
         }
     }
+}
+
+TEST(MailInput, AnMboxOfManyEmailsConvertsEachInOrder)
+{
+    // More parts and boundary lines over all its e-mails than one e-mail may hold.
+    const std::size_t count = 2 * kMaxMimeParts / 3 + 1;
+    TempFolder temp;
+    const std::string path = temp.Write("mail.mbox", SmallMbox(count));
+    const std::string out = temp.Output();
+    ConversionRun run = RunInto(out);
+    ASSERT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        expected.push_back("a" + std::to_string(i) + ".txt");
+    }
+    EXPECT_EQ(ListedNames(run, out), expected);
+    ASSERT_EQ(run.Summaries().size(), count);
+    EXPECT_EQ(run.Summaries().back().body.text, "hi");
+    EXPECT_EQ(run.Files().back().part, "message " + std::to_string(count) + ", section 2");
+    EXPECT_EQ(ReadFile(out + expected.back()), "x");
+
+    // The scan lists the parts of every e-mail, but holds none of them: each is read again when its
+    // e-mail is converted.
+    const std::string withTnef = temp.Write("tnef.mbox",
+        SmallMbox(2) + MboxMessage(mime_fixture::Write(Multipart("mixed", { TnefLeaf("t.txt", "T") }))));
+    const MailScan scan = FindTnefParts(withTnef.c_str());
+    ASSERT_EQ(scan.result, MailScanResult::Message);
+    ASSERT_EQ(scan.parts.size(), 1u);
+    EXPECT_EQ(scan.parts[0].origin, "message 3, section 1");
+    EXPECT_EQ(scan.parts[0].part, nullptr);
+}
+
+TEST(MailInput, AnMboxChangedAfterItsScanIsConvertedOnlyWithinTheCaps)
+{
+    // The messages are parsed again from the file when converted, and checked again: an e-mail over
+    // the caps written in the meantime is left out, with those after it, and said so.
+    TempFolder temp;
+    const std::string path = temp.Write("mail.mbox", SmallMbox(3));
+    const MailScan scan = FindTnefParts(path.c_str());
+    ASSERT_EQ(scan.result, MailScanResult::Message);
+    temp.Write("mail.mbox", SmallMbox(1) + MboxMessage(FlatMultipart(kMaxMimeParts)) + SmallMbox(1, 1));
+    const std::string out = temp.Output();
+    ConversionRun run = RunInto(out);
+    EXPECT_EQ(ConvertScannedInput(run, scan, path.c_str()).status, InputStatus::Converted);
+    EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a0.txt" });
+    EXPECT_EQ(run.Summaries().size(), 1u);
+    ASSERT_EQ(run.Warnings().size(), 1u);
+    EXPECT_NE(run.Warnings()[0].find("over the caps"), std::string::npos);
 }
 
 // A megabyte of SQL with 25,000 comment lines, each starting with "--".
