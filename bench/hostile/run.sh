@@ -35,7 +35,8 @@ for kind in nest31 props2 libprops emptyatt mv4 task270 names32k; do
     /usr/bin/time -f '%e %M' -o "$data/time.txt" "$extract" --list-only -o "$out" "$file" \
         >/dev/null 2>"$data/stderr.txt" || status=$?
     rm -rf "$out"
-    read -r seconds kb <"$data/time.txt"
+    # A non-zero exit (4: cut by the read budget) puts a line of its own before the figures.
+    read -r seconds kb < <(tail -n 1 "$data/time.txt")
     bytes=$(stat -c %s "$file")
     verdict=$(awk -v b="$bytes" -v kb="$kb" -v s="$seconds" 'BEGIN {
         mb = b / 1048576; peak = kb / 1024; limit = 3 * mb + 100; slimit = mb / 10 + 5;

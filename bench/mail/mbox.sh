@@ -3,9 +3,9 @@
 # of five files, converted by tarnwick-extract, against the same 1,000 winmail.dat streams converted
 # alone: tarnwick-extract run on each into one folder. The target is this comparison, one
 # tarnwick-extract run per stream: the mbox within 1.5 times its time. A second floor is shown for
-# information only: the stream converted 1,000 times within one process into one run
-# (convert-streams), without the e-mails' reading, decoding and PDFs; the mbox's ratio to it is
-# printed too. Each runs in turn in every round into a fresh folder. Times are CPU time (user +
+# information only: the 1,000 streams given to one tarnwick-extract run, and the stream converted
+# 1,000 times within one process into one run (convert-streams), both without the e-mails' reading,
+# decoding and PDFs; the mbox's ratio to each is printed too. Each runs in turn in every round into a fresh folder. Times are CPU time (user +
 # system), steadier than wall time on a busy machine; wall time is shown beside it.
 # Prints the medians and exits 1 when the mbox takes over 1.5 times the streams alone, or its peak
 # memory reaches 1.2 times its largest e-mail plus 64 MB.
@@ -78,6 +78,11 @@ measure() {
             'for _ in $(seq "$0"); do "$1" -o "$2" "$3" >/dev/null || exit 1; done' \
             "$count" "$extract" "$out" "$data/winmail.dat"
         ;;
+    together)
+        local streams=()
+        for _ in $(seq "$count"); do streams+=("$data/winmail.dat"); done
+        /usr/bin/time -f '%U %S %M' -o "$data/time.txt" "$extract" -o "$out" "${streams[@]}" >/dev/null
+        ;;
     inprocess) /usr/bin/time -f '%U %S %M' -o "$data/time.txt" "$floor" "$out" "$data/winmail.dat" "$count" >/dev/null ;;
     esac
     end=$(date +%s%N)
@@ -88,7 +93,7 @@ measure() {
 
 declare -A cpu wall memory
 for _ in $(seq "$rounds"); do
-    for kind in alone inprocess mbox; do
+    for kind in alone together inprocess mbox; do
         read -r ms wallMs kb < <(measure "$kind")
         cpu[$kind]+="$ms "
         wall[$kind]+="$wallMs "
@@ -97,6 +102,7 @@ for _ in $(seq "$rounds"); do
 done
 median() { printf "%s\n" $1 | sort -n | sed -n "$(((rounds + 1) / 2))p"; }
 aloneMs=$(median "${cpu[alone]}")
+togetherMs=$(median "${cpu[together]}")
 inprocessMs=$(median "${cpu[inprocess]}")
 mboxMs=$(median "${cpu[mbox]}")
 mboxKb=$(median "${memory[mbox]}")
@@ -105,11 +111,15 @@ printf "mbox: %d bytes, %d e-mails, largest %d bytes; %d rounds, medians\n" "$(s
     "$count" "$largest" "$rounds"
 printf "%-38s %8s %8s %8s\n" "" "cpu ms" "wall ms" "peak MB"
 printf "%-38s %8d %8d %8s\n" "streams alone (one run each)" "$aloneMs" "$(median "${wall[alone]}")" "-"
+printf "%-38s %8d %8d %8d\n" "streams in one run (information)" "$togetherMs" \
+    "$(median "${wall[together]}")" $(($(median "${memory[together]}") / 1024))
 printf "%-38s %8d %8d %8d\n" "streams in one process (information)" "$inprocessMs" \
     "$(median "${wall[inprocess]}")" $(($(median "${memory[inprocess]}") / 1024))
 printf "%-38s %8d %8d %8d\n" "mbox" "$mboxMs" "$(median "${wall[mbox]}")" $((mboxKb / 1024))
 printf "mbox / streams alone: %.2fx (target 1.5x); peak %d MB (limit %d MB)\n" \
     "$(awk -v a="$mboxMs" -v b="$aloneMs" 'BEGIN { print a / b }')" $((mboxKb / 1024)) $((limitKb / 1024))
+printf "mbox / streams in one run: %.2fx (information)\n" \
+    "$(awk -v a="$mboxMs" -v b="$togetherMs" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 printf "mbox / streams in one process: %.2fx (information)\n" \
     "$(awk -v a="$mboxMs" -v b="$inprocessMs" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 status=0
