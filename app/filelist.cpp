@@ -3,6 +3,7 @@
 
 #include "resourceicon.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -11,7 +12,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -244,16 +244,30 @@ void CFileListWidget::LookUpTypeIcons(const QSet<QString>& mimeTypes)
 void CFileListWidget::paintEvent(QPaintEvent* event)
 {
     QTreeWidget::paintEvent(event);
-    if (!m_waitingTypes.isEmpty()) {
+    QueueIconLookUp();
+}
+
+void CFileListWidget::QueueIconLookUp()
+{
+    if (!m_lookUpQueued && !m_waitingTypes.isEmpty()) {
+        m_lookUpQueued = true;
         QTimer::singleShot(0, this, &CFileListWidget::LookUpWaitingIcons);
     }
 }
 
 void CFileListWidget::LookUpWaitingIcons()
 {
+    // A list of files of many types (a crafted one can name hundreds) is looked up over several
+    // turns, so that the window stays responsive.
+    constexpr qint64 kTurnMs = 20;
+    m_lookUpQueued = false;
+    QElapsedTimer turn;
+    turn.start();
     const QMimeDatabase database;
     bool found = false;
-    for (const QString& name : std::exchange(m_waitingTypes, {})) {
+    while (!m_waitingTypes.isEmpty() && turn.elapsed() < kTurnMs) {
+        const QString name = *m_waitingTypes.constBegin();
+        m_waitingTypes.erase(m_waitingTypes.constBegin());
         if (m_typeIcons.contains(name)) {
             continue;
         }
@@ -268,4 +282,5 @@ void CFileListWidget::LookUpWaitingIcons()
     if (found) {
         viewport()->update();
     }
+    QueueIconLookUp();
 }

@@ -63,9 +63,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void QueueIconLookUp();
     void LookUpWaitingIcons();
 
     QSet<QString> m_waitingTypes;
+    bool m_lookUpQueued = false;
     QIcon m_defaultIcon;
     QHash<QString, QIcon> m_typeIcons;
 };
