@@ -40,6 +40,27 @@ protected:
             || IsLaidOut(m_document.lastBlock())) {
             return false;
         }
+        // A layout begun again (the view's width changed) starts again from Qt's smallest step.
+        const int waiting = FirstWaitingBlock().position();
+        if (waiting < m_lastWaiting) {
+            m_growing = true;
+        }
+        m_lastWaiting = waiting;
+        if (m_growing) {
+            // Qt's own background steps start at a thousand characters and double each time, and
+            // every step also walks all of the document's tables (frames): left at its smallest, a
+            // body of many tables takes time growing with the square of its size. Its own steps are
+            // taken until one lays out a piece's worth or half a turn; the pieces asked for later
+            // are laid out in steps of that size.
+            QElapsedTimer step;
+            step.start();
+            m_document.documentLayout()->event(event);
+            const int advanced = FirstWaitingBlock().position() - waiting;
+            if (advanced >= kMaxPiece || step.elapsed() >= kLayoutTurnMs / 2) {
+                m_growing = false;
+            }
+            return true;
+        }
         LayOutOneTurn();
         return true;
     }
@@ -97,6 +118,8 @@ private:
     QTextDocument& m_document;
     int m_piece = 2048;
     bool m_stuck = false;
+    bool m_growing = true;
+    int m_lastWaiting = 0;
 };
 
 } // namespace
