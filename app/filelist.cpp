@@ -268,9 +268,6 @@ void CFileListWidget::LookUpWaitingIcons()
     while (!m_waitingTypes.isEmpty() && turn.elapsed() < kTurnMs) {
         const QString name = *m_waitingTypes.constBegin();
         m_waitingTypes.erase(m_waitingTypes.constBegin());
-        if (m_typeIcons.contains(name)) {
-            continue;
-        }
         const QMimeType type = database.mimeTypeForName(name);
         QIcon icon = QIcon::fromTheme(type.iconName());
         if (icon.isNull()) {

@@ -322,29 +322,23 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
 
 bool MessageSummaryScope::TakeRtfBody(const TNEFStruct& message, MessageBody& body)
 {
-    variableLength* compressed
-        = const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed));
-    const std::optional<std::size_t> declared = DeclaredRtfSize(compressed);
-    if (!declared) {
+    std::string text;
+    {
+        const HeldRtfText rtf(m_run,
+            const_cast<variableLength*>(FindProperty(message, PT_BINARY, kPidTagRtfCompressed)),
+            "The body of message " + std::to_string(m_index));
+        text = rtf.Text();
+    }
+    // The declared size was given back with the decompressed text; the copy holds what it takes.
+    if (text.empty()) {
         return false;
     }
-    // The budget is asked before decompressing: a few megabytes of LZFu can declare hundreds.
-    if (!m_run.ReserveBodyBytes(*declared)) {
-        NoteBodyLeftOut(*declared);
-        return false;
-    }
-    const RtfText rtf = DecompressRtfBody(compressed);
-    m_run.ReleaseBodyBytes(*declared);
-    const std::size_t size = rtf.data && rtf.size > 0 ? static_cast<std::size_t>(rtf.size) : 0;
-    if (size == 0) {
-        return false;
-    }
-    if (!m_run.ReserveBodyBytes(size)) {
-        NoteBodyLeftOut(size);
+    if (!m_run.ReserveBodyBytes(text.size())) {
+        NoteBodyLeftOut(text.size());
         return false;
     }
     body.form = BodyForm::Rtf;
-    body.text.assign(reinterpret_cast<const char*>(rtf.data.get()), size);
+    body.text = std::move(text);
     return true;
 }
 
