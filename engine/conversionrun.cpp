@@ -98,9 +98,20 @@ int ConversionRun::BeginNewMessage(MessageSummary summary)
     return index;
 }
 
+std::size_t ConversionRun::HeldBodyLimit() const
+{
+    // A run that counted no TNEF bytes (an e-mail without a TNEF part) keeps the setting's.
+    if (m_inputBytes == 0) {
+        return m_settings.heldBodyBudget;
+    }
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(m_settings.heldBodyBudget, m_inputBytes + m_settings.heldBodyOverInput));
+}
+
 bool ConversionRun::ReserveBodyBytes(std::size_t size)
 {
-    if (size > m_settings.heldBodyBudget - m_heldBodyBytes) {
+    const std::size_t limit = HeldBodyLimit();
+    if (m_heldBodyBytes > limit || size > limit - m_heldBodyBytes) {
         return false;
     }
     m_heldBodyBytes += size;
@@ -116,7 +127,7 @@ void ConversionRun::NoteBodyOverBudget(std::string_view what, std::size_t size)
 {
     AddWarning(std::string(what) + " (" + std::to_string(size)
         + " bytes) is left out: the bodies of this file would take more than "
-        + std::to_string(m_settings.heldBodyBudget) + " bytes.");
+        + std::to_string(HeldBodyLimit()) + " bytes.");
 }
 
 void ConversionRun::AddWarning(std::string text)

@@ -23,6 +23,9 @@ using ByteWriter = std::function<ssize_t(int fd, const void* data, std::size_t s
 // Bodies held in memory for one run are limited to this in all: the bodies of a crafted stream
 // (highly compressed RTF in many attached messages) could otherwise fill the memory.
 constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
+// And to no more than the input's TNEF bytes plus this: a body is decompressed and then copied, so
+// each held byte can cost two at its peak, and LZFu expands up to eightfold.
+constexpr std::size_t kHeldBodyBytesOverInput = 32u * 1024 * 1024;
 class AttachedItemReader; // message.h
 
 struct RunSettings {
@@ -42,6 +45,7 @@ struct RunSettings {
     // Tests: the run's budgets, made small to show what happens when one runs out.
     std::uint64_t readBudget = ReadBudget::kBytes;
     std::size_t heldBodyBudget = kMaxHeldBodyBytes;
+    std::size_t heldBodyOverInput = kHeldBodyBytesOverInput;
     // Reads attached items that are no TNEF streams (Outlook items, OLE pictures); null for none.
     const AttachedItemReader* attachedItems = nullptr;
 };
@@ -160,6 +164,8 @@ public:
     bool ReserveBodyBytes(std::size_t size);
     // Gives back bytes reserved for a body that turned out smaller than declared.
     void ReleaseBodyBytes(std::size_t size);
+    // Counts bytes of TNEF read by this run: the held-body budget follows them.
+    void CountInputBytes(std::uint64_t size) { m_inputBytes += size; }
     // Records that `what` (a body of `size` bytes) was left out for the held-body budget.
     void NoteBodyOverBudget(std::string_view what, std::size_t size);
 
@@ -183,7 +189,11 @@ private:
     std::string m_part;
     InputResult m_result;
     ReaderComparison m_comparison;
+    // The held-body budget: the setting's, or less for a small input.
+    std::size_t HeldBodyLimit() const;
+
     std::size_t m_heldBodyBytes = 0;
+    std::uint64_t m_inputBytes = 0;
     std::vector<std::string> m_warnings;
     ReadBudget m_readBudget;
     int m_bodyCounter = 0;

@@ -112,6 +112,7 @@ InputResult ConvertTnefPath(ConversionRun& run, const char* path)
     // damaged stream.
     struct stat info;
     if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+        run.CountInputBytes(static_cast<std::uint64_t>(info.st_size));
         ConvertStream(run, TnefRecord::DecodeFile(file.get(), OptionsOf(run)));
         return {};
     }
@@ -130,6 +131,7 @@ InputResult ConvertTnefPath(ConversionRun& run, const char* path)
     } catch (const std::bad_alloc&) {
         return { InputStatus::CannotOpen, ENOMEM, std::generic_category().message(ENOMEM) };
     }
+    run.CountInputBytes(bytes.size());
     ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
     return {};
 }
@@ -145,6 +147,7 @@ void ConvertTnefBytes(ConversionRun& run, ByteSpan bytes)
     if (bytes.empty()) {
         return;
     }
+    run.CountInputBytes(bytes.size());
     ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
 }
 

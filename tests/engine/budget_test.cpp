@@ -217,4 +217,29 @@ TEST_F(BudgetTest, BodyFileAndEventDescriptionStayWithinTheBudget)
     }
 }
 
+// A body may declare up to eight times its compressed bytes; held bodies are limited to the input's
+// size plus a margin, so that a small file cannot make the run hold many times its size.
+TEST_F(BudgetTest, HeldBodiesFollowTheInputsSize)
+{
+    const std::string rtf = "{\\rtf1\\ansi " + std::string(400, 'a') + "}";
+    ByteVector compressed = CompressRtf(rtf);
+    // The largest size the header may declare for its compressed bytes: far more than the file.
+    const std::uint32_t compressedSize = compressed[0] | compressed[1] << 8 | compressed[2] << 16
+        | static_cast<std::uint32_t>(compressed[3]) << 24;
+    const std::uint32_t declared = compressedSize * 8;
+    for (int i = 0; i < 4; ++i) {
+        compressed[4 + i] = static_cast<std::uint8_t>(declared >> (8 * i));
+    }
+    for (const bool margin : { true, false }) {
+        SCOPED_TRACE(margin ? "with the margin" : "without it");
+        Message message;
+        message.Class("IPM.Note").Subject("small");
+        message.Props().Binary(kPidTagRtfCompressed, compressed);
+        m_settings.heldBodyOverInput = margin ? kHeldBodyBytesOverInput : 0;
+        ASSERT_EQ(Convert(message), 0);
+        EXPECT_EQ(Run().Summaries().at(0).body.form, margin ? BodyForm::Rtf : BodyForm::None);
+        EXPECT_EQ(Run().Warnings().empty(), margin);
+    }
+}
+
 } // namespace
