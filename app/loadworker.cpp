@@ -5,6 +5,7 @@
 #include "filelist.h"
 #include "sentname.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -67,6 +68,15 @@ void CLoadWorker::Wait()
         m_thread->wait();
         m_finished.load(std::memory_order_acquire);
     }
+}
+
+bool CLoadWorker::WaitFor(std::chrono::milliseconds timeout)
+{
+    if (!m_thread || !m_thread->wait(QDeadlineTimer(timeout))) {
+        return false;
+    }
+    m_finished.load(std::memory_order_acquire);
+    return true;
 }
 
 ConversionOutcome CLoadWorker::TakeOutcome()

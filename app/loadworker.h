@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -54,6 +55,8 @@ public:
     bool IsRunning() const;
     // Blocks until the worker ended.
     void Wait();
+    // Blocks until the worker ended or `timeout` passed; true when it ended.
+    bool WaitFor(std::chrono::milliseconds timeout);
     // Once finished: what the run gave. The run and everything of it move to the caller's thread.
     ConversionOutcome TakeOutcome();
 

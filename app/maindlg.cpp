@@ -68,6 +68,9 @@ public:
 
 // A load that ends sooner shows no progress window: it would only flash.
 constexpr int kProgressDelayMs = 500;
+// How long a load may hold the window before it shows (or refreshes) at all; well under what reads
+// as a pause.
+constexpr std::chrono::milliseconds kQuickLoadMs { 40 };
 
 // Rows added to the list in one turn of the event loop: a long list fills without holding it up.
 constexpr int kRowsPerTurn = 1000;
@@ -138,11 +141,6 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_caption = windowTitle();
-    QStringList iconSizes;
-    for (int size : { 16, 32, 64, 128 }) {
-        iconSizes << QStringLiteral(":/icons/tarnwick-%1.png").arg(size);
-    }
-    m_hIcon = ResourceIcon(iconSizes);
     // A main window, not a dialog to window managers, so that every desktop gives it minimise and
     // maximise buttons; exec() and Escape work as for any dialog.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -244,15 +242,33 @@ void CMainDlg::OnInitDialog()
 {
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
-    setWindowIcon(m_hIcon);
     m_szOutputFolder = Platform::SystemTempFolder();
-    // Rewriting the association can wait until the window is on screen.
-    QTimer::singleShot(0, this, [this] { RegisterDatAssociation(); });
     InitFileList();
     if (!m_strFileName.isEmpty()) {
         // Queued, so the window is on screen (with the busy cursor) while a large file converts.
         QMetaObject::invokeMethod(this, &CMainDlg::LoadTnefFile, Qt::QueuedConnection);
     }
+}
+
+void CMainDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &CMainDlg::OnFirstPainted);
+    }
+}
+
+void CMainDlg::OnFirstPainted()
+{
+    // What the window does not need to be seen waits until it was: its icon and the association.
+    QStringList iconSizes;
+    for (int size : { 16, 32, 64, 128 }) {
+        iconSizes << QStringLiteral(":/icons/tarnwick-%1.png").arg(size);
+    }
+    m_hIcon = ResourceIcon(iconSizes);
+    setWindowIcon(m_hIcon);
+    RegisterDatAssociation();
 }
 
 int CMainDlg::RegisterDatAssociation()
@@ -354,7 +370,6 @@ int CMainDlg::LoadTnefFile()
 
 ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
 {
-    BusyCursor busy;
     // The reader keeps bodies readable against the view's colours, which only this thread may read.
     const QPalette palette = m_richBody->palette();
     const ViewColors colors { palette.color(QPalette::Base), palette.color(QPalette::Text) };
@@ -367,6 +382,13 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
         [colors](QTextDocument& document, const ConversionRun& run) { ShowMessages(document, run, colors); },
         path, std::move(settings));
     UpdateActions();
+    m_run->Start();
+    // A quick load is waited for, so that the window's next paint shows its rows, not an empty list
+    // first; a longer one runs on with the window responsive.
+    if (m_run->WaitFor(kQuickLoadMs)) {
+        return m_run->TakeOutcome();
+    }
+    BusyCursor busy;
     QEventLoop loop;
     connect(m_run.get(), &CLoadWorker::Finished, &loop, &QEventLoop::quit);
 
@@ -386,7 +408,6 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
         progress->show();
     });
 
-    m_run->Start();
     showProgress.start(kProgressDelayMs);
     // Returns at once when the program is ending; the run is then cancelled and waited for.
     loop.exec();

@@ -91,6 +91,7 @@ protected:
     // Status tips (a link's target under the mouse) show in the line beside the window's buttons.
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -98,6 +99,7 @@ protected:
 
 private:
     void OnInitDialog();
+    void OnFirstPainted();
     void InitFileList();
     void CreateShortcuts();
     void LoadTypedFileName();
@@ -159,4 +161,5 @@ private:
     bool m_ending = false;
     bool m_clearing = false;
     bool m_initialized = false;
+    bool m_painted = false;
 };

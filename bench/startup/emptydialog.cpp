@@ -1,4 +1,6 @@
-// Baseline for the start-up benchmark: an empty Qt dialog that ends as soon as it first painted.
+// Baseline for the start-up benchmark: an empty Qt dialog that ends as soon as it first painted. It has
+// the size the program's window opens at, so that the comparison is of the program's own work, not of
+// the window system filling a larger window.
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QDialog dialog;
-    dialog.resize(580, 470);
+    dialog.resize(900, 700); // the program's default window size
     EndOnFirstPaint ender(&dialog);
     dialog.installEventFilter(&ender);
     dialog.exec();

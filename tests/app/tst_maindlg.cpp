@@ -38,7 +38,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -82,6 +84,26 @@ QString BodyText(CMainDlg& dialog)
 }
 
 // Shows the window and lets its start (and the queued load of a named file) run.
+// Calls `seen` with every event that reaches `target`, which handles it as usual.
+class ObjectEventWatcher : public QObject {
+public:
+    ObjectEventWatcher(QObject* target, std::function<void(QEvent*)> seen)
+        : m_seen(std::move(seen))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> m_seen;
+};
+
 bool ShowAndSettle(CMainDlg& dialog)
 {
     dialog.show();
@@ -836,19 +858,65 @@ private slots:
         QCOMPARE(Column(dialog, 0), QStringList({ "x.txt" }));
     }
 
+    void showsBusyCursorWhileConverting_data()
+    {
+        QTest::addColumn<int>("convertMs");
+        QTest::addColumn<int>("expected");
+        // A quick load holds the window until its rows are in, with no cursor change to flicker.
+        QTest::newRow("quick") << 0 << int(Qt::ArrowCursor);
+        QTest::newRow("lasting") << 400 << int(Qt::WaitCursor);
+    }
+
     void showsBusyCursorWhileConverting()
     {
+        QFETCH(int, convertMs);
+        QFETCH(int, expected);
         std::optional<Qt::CursorShape> during;
         CMainDlg dialog;
-        dialog.SetConverterForTesting([&during](ConversionRun& run, const char*) {
+        dialog.SetConverterForTesting([&during, convertMs](ConversionRun& run, const char*) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(convertMs));
             const QCursor* cursor = QApplication::overrideCursor();
             during = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
             return WriteFakeFiles({ { "x.txt", 1, "x" } }, run);
         });
         dialog.m_strFileName = "fake.dat";
         QVERIFY(ShowAndSettle(dialog));
-        QCOMPARE(during, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        QCOMPARE(during, std::optional<Qt::CursorShape>(static_cast<Qt::CursorShape>(expected)));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(Column(dialog, 0), QStringList({ "x.txt" }));
+    }
+
+    void quickLoadIsInTheFirstPaint_data()
+    {
+        QTest::addColumn<int>("convertMs");
+        QTest::addColumn<bool>("rowsInFirstPaint");
+        QTest::newRow("quick") << 0 << true;
+        // A lasting load shows the window at once, then its rows.
+        QTest::newRow("lasting") << 300 << false;
+    }
+
+    void quickLoadIsInTheFirstPaint()
+    {
+        QFETCH(int, convertMs);
+        QFETCH(bool, rowsInFirstPaint);
+        CMainDlg dialog;
+        auto* list = dialog.findChild<QTreeWidget*>("listFiles");
+        std::optional<int> rowsPainted;
+        ObjectEventWatcher watcher(list->viewport(), [&](QEvent* event) {
+            if (event->type() == QEvent::Paint && !rowsPainted) {
+                rowsPainted = list->topLevelItemCount();
+            }
+        });
+        const CMainDlg::Converter files = FakeConverter({ { "a.txt", 1, "a" } });
+        dialog.SetConverterForTesting([files, convertMs](ConversionRun& run, const char* path) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(convertMs));
+            return files(run, path);
+        });
+        dialog.m_strFileName = "fake.dat";
+        QVERIFY(ShowAndSettle(dialog));
+        QVERIFY(rowsPainted.has_value());
+        QCOMPARE(*rowsPainted > 0, rowsInFirstPaint);
+        QCOMPARE(Column(dialog, 0), QStringList({ "a.txt" }));
     }
 
     void opensSelectedFile()
