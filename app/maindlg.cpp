@@ -71,6 +71,8 @@ constexpr int kProgressDelayMs = 500;
 // How long a load may hold the window before it shows (or refreshes) at all; well under what reads
 // as a pause.
 constexpr std::chrono::milliseconds kQuickLoadMs { 40 };
+// When the window's icon and the association are seen to even if the window was never painted.
+constexpr std::chrono::milliseconds kAfterPaintFallbackMs { 1000 };
 
 // Rows added to the list in one turn of the event loop: a long list fills without holding it up.
 constexpr int kRowsPerTurn = 1000;
@@ -243,6 +245,7 @@ void CMainDlg::OnInitDialog()
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
     m_szOutputFolder = Platform::SystemTempFolder();
+    QTimer::singleShot(kAfterPaintFallbackMs, this, &CMainDlg::OnFirstPainted);
     InitFileList();
     if (!m_strFileName.isEmpty()) {
         // Queued, so the window is on screen (with the busy cursor) while a large file converts.
@@ -262,6 +265,11 @@ void CMainDlg::paintEvent(QPaintEvent* event)
 void CMainDlg::OnFirstPainted()
 {
     // What the window does not need to be seen waits until it was: its icon and the association.
+    // A window that opens minimised is not painted; the timer started when it was shown stands in.
+    if (m_afterPaintDone) {
+        return;
+    }
+    m_afterPaintDone = true;
     QStringList iconSizes;
     for (int size : { 16, 32, 64, 128 }) {
         iconSizes << QStringLiteral(":/icons/tarnwick-%1.png").arg(size);

@@ -162,4 +162,5 @@ private:
     bool m_clearing = false;
     bool m_initialized = false;
     bool m_painted = false;
+    bool m_afterPaintDone = false;
 };

@@ -919,6 +919,30 @@ private slots:
         QCOMPARE(Column(dialog, 0), QStringList({ "a.txt" }));
     }
 
+    void windowIconOnceShown_data()
+    {
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("painted") << true;
+        // As a window that opens minimised: the icon still comes.
+        QTest::newRow("never painted") << false;
+    }
+
+    void windowIconOnceShown()
+    {
+        QFETCH(bool, painted);
+        CMainDlg dialog;
+        // Swallowing the window's paint events keeps it from ever being painted.
+        struct PaintEater : QObject {
+            bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+        } eater;
+        if (!painted) {
+            dialog.installEventFilter(&eater);
+        }
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.windowIcon().isNull(), 5000);
+        QVERIFY(!dialog.windowIcon().availableSizes().isEmpty());
+    }
+
     void opensSelectedFile()
     {
         RecordingOpener opener;
