@@ -71,7 +71,7 @@ constexpr int kProgressDelayMs = 500;
 // How long a load may hold the window before it shows (or refreshes) at all; well under what reads
 // as a pause.
 constexpr std::chrono::milliseconds kQuickLoadMs { 40 };
-// When the window's icon and the association are seen to even if the window was never painted.
+// When the window's icon and the association are seen to if the window was not painted before.
 constexpr std::chrono::milliseconds kAfterPaintFallbackMs { 1000 };
 
 // Rows added to the list in one turn of the event loop: a long list fills without holding it up.
@@ -245,7 +245,11 @@ void CMainDlg::OnInitDialog()
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
     m_szOutputFolder = Platform::SystemTempFolder();
-    QTimer::singleShot(kAfterPaintFallbackMs, this, &CMainDlg::OnFirstPainted);
+    // What the window does not need to be seen waits until it was (or, never painted because it opened
+    // minimised, a while): its icon and the association.
+    m_afterPaint.setSingleShot(true);
+    connect(&m_afterPaint, &QTimer::timeout, this, &CMainDlg::OnFirstPainted);
+    m_afterPaint.start(kAfterPaintFallbackMs);
     InitFileList();
     if (!m_strFileName.isEmpty()) {
         // Queued, so the window is on screen (with the busy cursor) while a large file converts.
@@ -256,20 +260,13 @@ void CMainDlg::OnInitDialog()
 void CMainDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    if (!m_painted) {
-        m_painted = true;
-        QTimer::singleShot(0, this, &CMainDlg::OnFirstPainted);
+    if (m_afterPaint.isActive()) {
+        m_afterPaint.start(0);
     }
 }
 
 void CMainDlg::OnFirstPainted()
 {
-    // What the window does not need to be seen waits until it was: its icon and the association.
-    // A window that opens minimised is not painted; the timer started when it was shown stands in.
-    if (m_afterPaintDone) {
-        return;
-    }
-    m_afterPaintDone = true;
     QStringList iconSizes;
     for (int size : { 16, 32, 64, 128 }) {
         iconSizes << QStringLiteral(":/icons/tarnwick-%1.png").arg(size);

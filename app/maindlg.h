@@ -3,10 +3,10 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -161,6 +161,6 @@ private:
     bool m_ending = false;
     bool m_clearing = false;
     bool m_initialized = false;
-    bool m_painted = false;
-    bool m_afterPaintDone = false;
+    // Runs OnFirstPainted once: at the first paint, or after a while without one.
+    QTimer m_afterPaint;
 };

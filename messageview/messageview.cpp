@@ -5,7 +5,6 @@
 #include "conversionrun.h"
 #include "htmlbody.h"
 #include "layoutbreaks.h"
-#include "pacedlayout.h"
 #include "rtfreader.h"
 
 #include <QDateTime>

@@ -5,8 +5,9 @@
 # tarnwick-extract run per stream: the mbox within 1.5 times its time. A second floor is shown for
 # information only: the 1,000 streams given to one tarnwick-extract run, and the stream converted
 # 1,000 times within one process into one run (convert-streams), both without the e-mails' reading,
-# decoding and PDFs; the mbox's ratio to each is printed too. Each runs in turn in every round into a fresh folder. Times are CPU time (user +
-# system), steadier than wall time on a busy machine; wall time is shown beside it.
+# decoding and PDFs; the mbox's ratio to each is printed too. Each runs in turn in every round into
+# a fresh folder. Times are CPU time (user + system), steadier than wall time on a busy machine; wall
+# time is shown beside it.
 # Prints the medians and exits 1 when the mbox takes over 1.5 times the streams alone, or its peak
 # memory reaches 1.2 times its largest e-mail plus 64 MB.
 #

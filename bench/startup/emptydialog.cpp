@@ -6,8 +6,7 @@
 #include <QEvent>
 #include <QTimer>
 
-#include <cstdio>
-#include <ctime>
+#include "paintstamp.h"
 
 namespace {
 
@@ -23,11 +22,7 @@ protected:
     {
         if (watched == m_dialog && event->type() == QEvent::Paint && !m_done) {
             m_done = true;
-            // When the window was painted, on the clock the benchmark started the process by.
-            timespec now {};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("painted %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
+            PrintPaintedStamp();
             QTimer::singleShot(0, m_dialog, &QDialog::reject);
         }
         return false;

@@ -3,6 +3,8 @@
 // Qt dialog, in alternating runs. Target: the program within 1.3x the dialog. The time to the end of
 // each process is shown for information.
 // Usage: startup_bench EMPTY-DIALOG TARNWICK-START TNEF-FILE [RUNS]
+#include "paintstamp.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -19,13 +20,6 @@ struct Times {
     double paintedMs = -1;
     double endedMs = -1;
 };
-
-long long MonotonicNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 // The child prints "painted <ns>" on the same clock when its window was painted.
 Times RunOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
