@@ -3,12 +3,11 @@
 
 #include "aboutdlg.h"
 #include "bodylinks.h"
+#include "convertinput.h"
 #include "filedialog.h"
 #include "filelist.h"
-#include "inputcheck.h"
 #include "messagebox.h"
 #include "messageview.h"
-#include "outlookitems.h"
 #include "pacedlayout.h"
 #include "platform/association.h"
 #include "platform/filecopy.h"
@@ -129,7 +128,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
     , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert(ConvertCheckedInput)
+    , m_convert([](ConversionRun& run, const char* path) { return ConvertInput(run, std::string(path)); })
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -381,7 +380,6 @@ ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
     RunSettings settings;
     settings.outputFolder = m_szOutputFolder.toStdString();
     settings.byteWriter = m_byteWriter;
-    settings.attachedItems = &OutlookItemReader();
     m_run = std::make_unique<CLoadWorker>(
         m_convert,
         [colors](QTextDocument& document, const ConversionRun& run) { ShowMessages(document, run, colors); },

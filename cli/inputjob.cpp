@@ -1,10 +1,7 @@
 // Converting one input of the command line into its run, and judging the outcome.
 #include "inputjob.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -12,10 +9,7 @@
 
 #include "bodyfiles.h"
 #include "contenttype.h"
-#include "convert.h"
-#include "inputcheck.h"
-#include "naming.h"
-#include "outlookitems.h"
+#include "convertinput.h"
 
 namespace {
 
@@ -31,80 +25,6 @@ int Rank(int status)
     default:
         return 3;
     }
-}
-
-InputResult ErrnoResult(int error)
-{
-    return { InputStatus::CannotOpen, error, std::generic_category().message(error) };
-}
-
-// Copies a source that cannot go back to its start (a pipe, a device, a terminal) into an unnamed
-// temporary file, so that the readers can see it as a file. Stops at the cap.
-InputResult Spool(int source, FilePtr& spool)
-{
-    spool.reset(std::tmpfile());
-    if (!spool) {
-        return ErrnoResult(errno);
-    }
-    std::array<char, 65536> chunk;
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t got = ::read(source, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return ErrnoResult(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        if (static_cast<std::uint64_t>(got) > kMaxStreamedInputBytes - total) {
-            return StreamedInputTooLarge();
-        }
-        total += static_cast<std::uint64_t>(got);
-        if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), spool.get())
-            != static_cast<std::size_t>(got)) {
-            return ErrnoResult(errno != 0 ? errno : EIO);
-        }
-    }
-    if (std::fflush(spool.get()) != 0) {
-        return ErrnoResult(errno);
-    }
-    return {};
-}
-
-// Reads the input through the shared first look, spooling it first when it is not a regular file.
-InputResult ConvertByContent(ConversionRun& run, const std::string& input)
-{
-    FilePtr spool;
-    std::string path = input;
-    if (input == "-") {
-        if (const InputResult spooled = Spool(STDIN_FILENO, spool); !spooled.Converted()) {
-            return spooled;
-        }
-    } else {
-        struct stat info;
-        if (::stat(input.c_str(), &info) != 0) {
-            return ErrnoResult(errno);
-        }
-        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-            const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                return ErrnoResult(errno);
-            }
-            const InputResult spooled = Spool(fd, spool);
-            ::close(fd);
-            if (!spooled.Converted()) {
-                return spooled;
-            }
-        }
-    }
-    if (spool) {
-        // The unnamed file is reached through its descriptor; it disappears when closed.
-        path = "/proc/self/fd/" + std::to_string(fileno(spool.get()));
-    }
-    return ConvertCheckedInput(run, path.c_str());
 }
 
 const char* OutcomeName(InputStatus status)
@@ -132,13 +52,12 @@ int WorseExitStatus(int a, int b)
     return Rank(a) >= Rank(b) ? a : b;
 }
 
-InputOutcome ConvertInput(const InputJob& job)
+InputOutcome RunInputJob(const InputJob& job)
 {
     RunSettings settings;
     settings.outputFolder = job.folder;
     settings.writeFiles = job.writeFiles;
     settings.writeBodies = job.writeFiles;
-    settings.attachedItems = &OutlookItemReader();
     if (job.contentTypes) {
         settings.contentType = ContentTypeOf;
     }
@@ -151,7 +70,7 @@ InputOutcome ConvertInput(const InputJob& job)
             = "cannot create folder '" + job.folder + "': " + std::generic_category().message(error);
         return outcome;
     }
-    const InputResult result = ConvertByContent(outcome.run, job.input);
+    const InputResult result = ConvertInput(outcome.run, job.input);
     outcome.run.SetResult(result);
     outcome.outcome = OutcomeName(result.status);
     if (!result.Converted()) {

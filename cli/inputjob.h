@@ -35,4 +35,4 @@ struct InputOutcome {
 // Converts one input: a regular file is read where it is; standard input, pipes and devices are
 // first copied (up to kMaxStreamedInputBytes) into an unnamed temporary file, then treated like a
 // file, by content.
-InputOutcome ConvertInput(const InputJob& job);
+InputOutcome RunInputJob(const InputJob& job);

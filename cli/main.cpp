@@ -287,11 +287,11 @@ void PrintDiagnostics(const std::string& input, const InputOutcome& outcome)
     }
 }
 
-// ConvertInput, with running out of memory as the input's failure rather than the end of the program.
+// RunInputJob, with running out of memory as the input's failure rather than the end of the program.
 InputOutcome ConvertInputOrFail(const InputJob& job)
 {
     try {
-        return ConvertInput(job);
+        return RunInputJob(job);
     } catch (const std::bad_alloc&) {
         InputOutcome outcome { ConversionRun(), kExitCannotOpen, false, std::strerror(ENOMEM),
             "cannot_open" };

@@ -27,6 +27,7 @@ constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
 // each held byte can cost two at its peak, and LZFu expands up to eightfold.
 constexpr std::size_t kHeldBodyBytesOverInput = 32u * 1024 * 1024;
 class AttachedItemReader; // message.h
+class EmbeddedItemReader; // embeddeditems.h
 
 struct RunSettings {
     std::string outputFolder; // ends with '/'; empty for the current folder
@@ -48,6 +49,8 @@ struct RunSettings {
     std::size_t heldBodyOverInput = kHeldBodyBytesOverInput;
     // Reads attached items that are no TNEF streams (Outlook items, OLE pictures); null for none.
     const AttachedItemReader* attachedItems = nullptr;
+    // Reads Outlook items held by e-mail parts; null for none.
+    const EmbeddedItemReader* embeddedItems = nullptr;
 };
 
 enum class ProducedKind : int {
@@ -111,6 +114,12 @@ public:
     ConversionRun& operator=(ConversionRun&&) = default;
 
     const RunSettings& Settings() const { return m_settings; }
+    // The readers of what an input carries, set by the front door for the input it hands over.
+    void InstallItemReaders(const AttachedItemReader* attached, const EmbeddedItemReader* embedded)
+    {
+        m_settings.attachedItems = attached;
+        m_settings.embeddedItems = embedded;
+    }
     bool StopRequested() const { return m_settings.stop.stop_requested(); }
 
     // What the run produced, in registration order, and what it could not write.

@@ -1,15 +1,14 @@
 // The conversion run: decode a TNEF file and walk its message tree.
 #include "convert.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "bodyfiles.h"
@@ -24,20 +23,6 @@
 #include "writers.h"
 
 namespace {
-
-// Opens a file for reading; null (errno set) for a folder or a file that cannot be opened.
-FilePtr OpenForReading(const char* path)
-{
-    FilePtr file(std::fopen(path, "rbe"));
-    struct stat info;
-    if (file && fstat(fileno(file.get()), &info) != 0) {
-        file.reset();
-    } else if (file && S_ISDIR(info.st_mode)) {
-        file.reset();
-        errno = EISDIR;
-    }
-    return file;
-}
 
 DecodeOptions OptionsOf(ConversionRun& run)
 {
@@ -100,46 +85,22 @@ std::string_view MessageClass(const TNEFStruct& message)
     return { message.messageClass, strnlen(message.messageClass, sizeof message.messageClass) };
 }
 
-InputResult ConvertTnefPath(ConversionRun& run, const char* path)
+InputResult ConvertTnefInput(ConversionRun& run, int fd, std::uint64_t size)
 {
-    errno = 0;
-    const FilePtr file = path ? OpenForReading(path) : nullptr;
+    // A stdio stream of its own over the same open file: the descriptor stays the caller's.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FilePtr file(own >= 0 ? ::fdopen(own, "rb") : nullptr);
     if (!file) {
-        const int error = errno != 0 ? errno : ENOENT;
+        const int error = errno;
+        if (own >= 0) {
+            ::close(own);
+        }
         return { InputStatus::CannotOpen, error, std::generic_category().message(error) };
     }
-    // Whatever the stream holds, the record holds what could be decoded: process that part like any
-    // damaged stream.
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
-        run.CountInputBytes(static_cast<std::uint64_t>(info.st_size));
-        ConvertStream(run, TnefRecord::DecodeFile(file.get(), OptionsOf(run)));
-        return {};
-    }
-    // A pipe or device cannot go back to its start, which a second reader needs: take its bytes first,
-    // up to the cap, so that an endless source (/dev/zero) is refused rather than filling the memory.
-    std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 65536> chunk;
-    try {
-        for (std::size_t read;
-             !run.StopRequested() && (read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
-            if (read > kMaxStreamedInputBytes - bytes.size()) {
-                return StreamedInputTooLarge();
-            }
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
-        }
-    } catch (const std::bad_alloc&) {
-        return { InputStatus::CannotOpen, ENOMEM, std::generic_category().message(ENOMEM) };
-    }
-    run.CountInputBytes(bytes.size());
-    ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
+    std::rewind(file.get());
+    run.CountInputBytes(size);
+    ConvertStream(run, TnefRecord::DecodeFile(file.get(), OptionsOf(run)));
     return {};
-}
-
-InputResult StreamedInputTooLarge()
-{
-    return { InputStatus::Refused, EFBIG,
-        "refused: the input is not a regular file and holds more than 2 GiB" };
 }
 
 void ConvertTnefBytes(ConversionRun& run, ByteSpan bytes)

@@ -1,11 +1,18 @@
 // The facade: one conversion run at namespace scope, and its files linked newest first.
 #include "outputfiles.h"
 
+#include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "conversionrun.h"
 #include "convert.h"
+#include "filedescriptor.h"
 
 OutputFileEntry* g_outputFiles = nullptr;
 const char* g_outputFolder = nullptr;
@@ -37,6 +44,37 @@ void LinkNewFiles()
     }
 }
 
+// The facade reads TNEF only: a regular file where it is, anything else (a pipe) taken into memory
+// first, up to the cap. False when the file cannot be opened or read, or is a folder.
+bool ConvertPath(ConversionRun& run, const char* path)
+{
+    const FileDescriptor file(path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
+    struct stat info;
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return ConvertTnefInput(run, file.Get(), static_cast<std::uint64_t>(info.st_size)).Converted();
+    }
+    std::vector<unsigned char> bytes;
+    std::array<unsigned char, 65536> chunk;
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || static_cast<std::uint64_t>(got) > kMaxStreamedInputBytes - bytes.size()) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    ConvertTnefBytes(run, ByteSpan(bytes.data(), bytes.size()));
+    return true;
+}
+
 } // namespace
 
 int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
@@ -48,9 +86,9 @@ int ConvertTnefFile(const char* path, int writeSwitch, const char* outputFolder)
     settings.outputFolder = g_outputFolder ? g_outputFolder : "";
     settings.writeFiles = writeSwitch == 1;
     g_run = ConversionRun(std::move(settings));
-    const InputResult result = ConvertTnefPath(g_run, path);
+    const bool converted = ConvertPath(g_run, path);
     LinkNewFiles();
-    return result.Converted() ? 0 : -1;
+    return converted ? 0 : -1;
 }
 
 void RegisterOutputFile(const char* path, std::uint32_t size, int kind)

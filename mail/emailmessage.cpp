@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "convert.h"
+#include "embeddeditems.h"
 #include "messagereader.h"
 #include "naming.h"
-#include "outlookitems.h"
 #include "parsedmail.h"
 #include "producedfile.h"
+#include "signatures.h"
 #include "summarytext.h"
 #include "textcodec.h"
 
@@ -295,12 +296,13 @@ private:
             return;
         }
         WriteFile(part, origin, email, bytes);
-        if (!StartsAsCompoundFile(bytes)) {
+        const EmbeddedItemReader* items = m_run.Settings().embeddedItems;
+        if (!items || !StartsAsCompoundFile(ByteSpan(bytes.data(), bytes.size()))) {
             return;
         }
         m_run.SetPart(PartLabel(m_prefix, origin));
         const std::size_t first = m_run.Summaries().size();
-        ConvertOutlookItemBytes(m_run, ByteSpan(bytes.data(), bytes.size()));
+        items->ConvertItem(m_run, ByteSpan(bytes.data(), bytes.size()));
         if (first < m_run.Summaries().size() && m_run.Summaries()[first].parent == email.index) {
             m_run.Summaries()[first].carrier = SummaryText(g_mime_part_get_filename(part));
         }

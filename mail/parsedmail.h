@@ -37,8 +37,6 @@ bool IsTnefPart(GMimePart* part);
 // A part that may hold an Outlook item: typed application/vnd.ms-outlook or application/octet-stream,
 // or named *.msg; its content tells (StartsAsCompoundFile).
 bool MayBeOutlookItem(GMimePart* part);
-// The compound-file signature (MS-CFB 2.2) that every Outlook item starts with.
-bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes);
 
 // "section 2.1" for the first part inside the second, as files and scans name the part.
 std::string PartLabel(const std::string& prefix, const std::string& origin);

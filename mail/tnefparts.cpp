@@ -13,65 +13,16 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "parsedmail.h"
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kTnefSignature { 0x78, 0x9f, 0x3e, 0x22 };
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 void InitGMime()
 {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
-}
-
-// The first line, up to a bound; a header line or an mbox "From " line starts every e-mail.
-enum class Start { Other, Header, Mbox };
-
-Start StartOf(std::string_view head)
-{
-    if (head.size() >= kTnefSignature.size()
-        && std::memcmp(head.data(), kTnefSignature.data(), kTnefSignature.size()) == 0) {
-        return Start::Other;
-    }
-    if (head.starts_with("From ")) {
-        return Start::Mbox;
-    }
-    // A header field name (printable ASCII but ':'), optional blanks, then ':'.
-    std::size_t i = 0;
-    while (i < head.size() && head[i] > ' ' && head[i] < 127 && head[i] != ':') {
-        ++i;
-    }
-    if (i == 0) {
-        return Start::Other;
-    }
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) {
-        ++i;
-    }
-    return i < head.size() && head[i] == ':' ? Start::Header : Start::Other;
 }
 
 } // namespace
@@ -99,13 +50,6 @@ bool MayBeOutlookItem(GMimePart* part)
     const char* name = g_mime_part_get_filename(part);
     const std::size_t length = name != nullptr ? std::strlen(name) : 0;
     return length >= 4 && g_ascii_strcasecmp(name + length - 4, ".msg") == 0;
-}
-
-// The compound-file signature (MS-CFB 2.2) that every Outlook item starts with.
-bool StartsAsCompoundFile(const std::vector<std::uint8_t>& bytes)
-{
-    static constexpr std::uint8_t kSignature[] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
-    return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
 namespace {
@@ -216,53 +160,25 @@ bool ReadTnefPart(const TnefPart& part, std::vector<std::uint8_t>& bytes)
     return part.part != nullptr && DecodeContent(part.part, bytes);
 }
 
-MailScan FindTnefParts(const char* path)
+MailScan FindTnefParts(int fd, bool mbox)
 {
     MailScan scan;
-    // Only a regular file is looked into: a pipe or device would lose what was read here, and is
-    // left to the TNEF reader untouched, as before.
-    struct stat info;
-    if (path != nullptr && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        scan.result = MailScanResult::NotMessage;
-        return scan;
-    }
-    FileDescriptor file(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1);
-    if (file.get() < 0 || fstat(file.get(), &info) != 0) {
-        scan.error = path != nullptr ? errno : ENOENT;
-        return scan;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        scan.error = EISDIR;
-        return scan;
-    }
-    std::array<char, 1024> head {};
-    const ssize_t headSize = ::read(file.get(), head.data(), head.size());
-    const Start start = headSize > 0
-        ? StartOf(std::string_view(head.data(), static_cast<std::size_t>(headSize)))
-        : Start::Other;
     scan.result = MailScanResult::NotMessage;
-    if (start == Start::Other) {
-        return scan;
-    }
-    if (::lseek(file.get(), 0, SEEK_SET) != 0) {
-        scan.result = MailScanResult::CannotOpen;
-        scan.error = errno;
-        return scan;
-    }
-
     InitGMime();
     // The reader takes a descriptor of its own and closes it.
-    const int streamFd = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
-    if (streamFd < 0) {
+    const int streamFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (streamFd < 0 || ::lseek(streamFd, 0, SEEK_SET) != 0) {
         scan.result = MailScanResult::CannotOpen;
         scan.error = errno;
+        if (streamFd >= 0) {
+            ::close(streamFd);
+        }
         return scan;
     }
     // Every message is parsed and checked against the caps before anything is converted: a file with
     // one e-mail over them is refused whole, an mbox too. The messages of an mbox are let go as soon
     // as they are checked, and parsed anew as they are converted, so that what is held at a time is
     // one e-mail, however many the mbox holds.
-    const bool mbox = start == Start::Mbox;
     MessageReader reader(streamFd, mbox);
     auto mail = std::make_shared<ParsedMail>();
     mail->mbox = mbox;

@@ -26,7 +26,7 @@ struct TnefPart {
 };
 
 enum class MailScanResult {
-    NotMessage, // a TNEF stream or anything else that is no e-mail
+    NotMessage, // no e-mail was found in it
     Message, // an e-mail; its TNEF parts (maybe none) are listed
     TooComplex, // an e-mail over the caps on parts, depth or header lines
     CannotOpen,
@@ -41,11 +41,12 @@ struct MailScan {
     std::shared_ptr<const ParsedMail> mail;
 };
 
-// Whether the file at `path` is an e-mail and, if so, its TNEF parts: those typed application/ms-tnef
+// Whether the regular file open at `fd` (read from its start; the descriptor stays the caller's) is an
+// e-mail, or with `mbox` an mbox of them, and if so its TNEF parts: those typed application/ms-tnef
 // or application/vnd.ms-tnef and those named winmail.dat, in attached messages too; and the parts that may
 // hold an Outlook item (typed application/vnd.ms-outlook or application/octet-stream, or named *.msg). Every
 // part is counted before anything is decoded; no part's content is read here.
-MailScan FindTnefParts(const char* path);
+MailScan FindTnefParts(int fd, bool mbox);
 
 // The decoded stream of a part the scan found; false when it cannot be decoded within its bound.
 bool ReadTnefPart(const TnefPart& part, std::vector<std::uint8_t>& bytes);

@@ -1,9 +1,12 @@
 // Opening and reading compound files with libgsf, every size checked against the file first.
 #include "compoundfile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-input-memory.h>
@@ -14,10 +17,10 @@
 #include <gsf/gsf-utils.h>
 
 #include "directorycheck.h"
+#include "signatures.h"
 
 namespace {
 
-constexpr unsigned char kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
 constexpr std::size_t kClassIdSize = 16;
 // Streams are copied in pieces of this size, so a copy holds no second whole stream.
 constexpr std::size_t kCopyChunk = 1 << 20;
@@ -41,9 +44,9 @@ CompoundOpen OpenOver(GObjectPtr<GsfInput> source, CompoundFile& file)
         return CompoundOpen::NotCompound;
     }
     const gsf_off_t size = gsf_input_size(source.get());
-    unsigned char start[sizeof kSignature] = {};
+    unsigned char start[kCompoundFileSignature.size()] = {};
     if (size < static_cast<gsf_off_t>(sizeof start) || !gsf_input_read(source.get(), sizeof start, start)
-        || !HasCompoundSignature(ByteSpan(start, sizeof start))
+        || !StartsAsCompoundFile(ByteSpan(start, sizeof start))
         || gsf_input_seek(source.get(), 0, G_SEEK_SET)) {
         return CompoundOpen::NotCompound;
     }
@@ -83,15 +86,10 @@ void GObjectUnref::operator()(void* object) const
     }
 }
 
-bool HasCompoundSignature(ByteSpan bytes)
-{
-    return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
-}
-
 CompoundOpen OpenCompoundMemory(ByteSpan bytes, CompoundFile& file)
 {
     InitializeLibrary();
-    if (!HasCompoundSignature(bytes)) {
+    if (!StartsAsCompoundFile(bytes)) {
         return CompoundOpen::NotCompound;
     }
     return OpenOver(
@@ -99,15 +97,21 @@ CompoundOpen OpenCompoundMemory(ByteSpan bytes, CompoundFile& file)
         file);
 }
 
-CompoundOpen OpenCompoundFile(const char* path, CompoundFile& file)
+CompoundOpen OpenCompoundFile(int fd, CompoundFile& file)
 {
     InitializeLibrary();
-    GError* error = nullptr;
-    GObjectPtr<GsfInput> source(gsf_input_stdio_new(path, &error));
-    if (error) {
-        g_error_free(error);
+    // A stdio stream of libgsf's own over the open file, which it closes; the descriptor stays the
+    // caller's.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = own >= 0 ? ::fdopen(own, "rb") : nullptr;
+    if (!stream) {
+        if (own >= 0) {
+            ::close(own);
+        }
+        return CompoundOpen::NotCompound;
     }
-    return OpenOver(std::move(source), file);
+    std::rewind(stream);
+    return OpenOver(GObjectPtr<GsfInput>(gsf_input_stdio_new_FILE("input", stream, FALSE)), file);
 }
 
 GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name)

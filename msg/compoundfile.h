@@ -18,9 +18,6 @@ struct GObjectUnref {
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-// The compound-file signature (MS-CFB 2.2).
-bool HasCompoundSignature(ByteSpan bytes);
-
 // An open compound file and what its streams may still give. Every sector belongs to one stream, so
 // all streams together hold no more than the file: a crafted directory whose streams share sectors
 // cannot make the reader take more than that.
@@ -35,7 +32,8 @@ enum class CompoundOpen { Opened, NotCompound, Damaged };
 
 // The bytes must outlive the compound file.
 CompoundOpen OpenCompoundMemory(ByteSpan bytes, CompoundFile& file);
-CompoundOpen OpenCompoundFile(const char* path, CompoundFile& file);
+// The compound file open at `fd`, read from its start; the descriptor stays the caller's.
+CompoundOpen OpenCompoundFile(int fd, CompoundFile& file);
 
 // A storage's child by name; null when there is none.
 GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name);

@@ -407,11 +407,11 @@ MsgResult MsgRecord::Reading::Decode(
     return reading.damaged ? MsgResult::Damaged : MsgResult::Read;
 }
 
-MsgRecord MsgRecord::DecodeFile(const char* path, std::stop_token stop)
+MsgRecord MsgRecord::DecodeFile(int fd, std::stop_token stop)
 {
     MsgRecord decoded;
     CompoundFile file;
-    decoded.m_result = Reading::Decode(OpenCompoundFile(path, file), file, decoded, std::move(stop));
+    decoded.m_result = Reading::Decode(OpenCompoundFile(fd, file), file, decoded, std::move(stop));
     return decoded;
 }
 

@@ -21,9 +21,9 @@ const char* MsgResultText(MsgResult result);
 
 class MsgRecord {
 public:
-    // Decodes a file, or an item in memory (which need only outlive the call). A stop request ends
-    // the reading between attachments.
-    static MsgRecord DecodeFile(const char* path, std::stop_token stop = {});
+    // Decodes the file open at `fd` (read from its start), or an item in memory (which need only
+    // outlive the call). A stop request ends the reading between attachments.
+    static MsgRecord DecodeFile(int fd, std::stop_token stop = {});
     static MsgRecord DecodeMemory(ByteSpan bytes, std::stop_token stop = {});
 
     MsgRecord(MsgRecord&&) noexcept;

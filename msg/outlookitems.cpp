@@ -1,17 +1,16 @@
 // Outlook items in a conversion run: the whole-file entries and the reader of attached items.
 #include "outlookitems.h"
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "compoundfile.h"
+#include "embeddeditems.h"
 #include "message.h"
 #include "msgrecord.h"
 #include "naming.h"
 #include "olepicture.h"
 #include "producedfile.h"
+#include "signatures.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ public:
             }
             return AttachedItemUse::Message;
         }
-        if (!HasCompoundSignature(payload)) {
+        if (!StartsAsCompoundFile(payload)) {
             return AttachedItemUse::File;
         }
         if (depth < kMaxNestingDepth) {
@@ -70,22 +69,18 @@ bool HoldsAnything(const TNEFStruct& record)
     return record.MapiProperties.count != 0 || record.starting_attach.next != nullptr;
 }
 
-// Only a plain file is looked at: reading the start of a pipe would take it from the other readers.
-bool StartsAsCompoundFile(const char* path)
-{
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
+// Outlook items held by e-mail parts, as attached messages of the e-mail.
+class EmbeddedOutlookItems final : public EmbeddedItemReader {
+public:
+    void ConvertItem(ConversionRun& run, ByteSpan bytes) const override
+    {
+        MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
+        if (item.Result() == MsgResult::Read
+            || (item.Result() == MsgResult::Damaged && HoldsAnything(item.Get()))) {
+            ConvertMessageRecord(run, item.Get());
+        }
     }
-    std::FILE* file = std::fopen(path, "rbe");
-    if (!file) {
-        return false;
-    }
-    std::array<unsigned char, 8> head {};
-    const bool read = std::fread(head.data(), 1, head.size(), file) == head.size();
-    std::fclose(file);
-    return read && HasCompoundSignature(ByteSpan(head.data(), head.size()));
-}
+};
 
 } // namespace
 
@@ -95,12 +90,15 @@ const AttachedItemReader& OutlookItemReader()
     return reader;
 }
 
-std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* path)
+const EmbeddedItemReader& EmbeddedOutlookItemReader()
 {
-    if (!path || !StartsAsCompoundFile(path)) {
-        return std::nullopt;
-    }
-    MsgRecord item = MsgRecord::DecodeFile(path, run.Settings().stop);
+    static const EmbeddedOutlookItems reader;
+    return reader;
+}
+
+InputResult ConvertOutlookItem(ConversionRun& run, int fd)
+{
+    MsgRecord item = MsgRecord::DecodeFile(fd, run.Settings().stop);
     if (item.Result() == MsgResult::NotOutlookItem) {
         return InputResult { InputStatus::NotTnef, 0, MsgResultText(item.Result()) };
     }
@@ -110,13 +108,4 @@ std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* 
     // A damaged item gives what could be read, as a damaged TNEF stream does.
     ConvertMessageRecord(run, item.Get());
     return InputResult {};
-}
-
-void ConvertOutlookItemBytes(ConversionRun& run, ByteSpan bytes)
-{
-    MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
-    if (item.Result() == MsgResult::Read
-        || (item.Result() == MsgResult::Damaged && HoldsAnything(item.Get()))) {
-        ConvertMessageRecord(run, item.Get());
-    }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -99,7 +100,12 @@ void ConvertBytes(const std::string& input, const std::string& outputFolder, con
     settings.writeFiles = writeSwitch == 1;
     settings.compareReaders = true;
     ConversionRun run(std::move(settings));
-    if (!ConvertTnefPath(run, input.c_str()).Converted()) {
+    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool converted = fd >= 0 && ConvertTnefInput(run, fd, size).Converted();
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!converted) {
         std::abort(); // the file exists, so the run must take it
     }
     if (run.Comparison().mismatches != 0) {

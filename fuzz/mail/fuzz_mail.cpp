@@ -7,7 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "mailinput.h"
+#include "emailmessage.h"
+#include "inputkind.h"
 #include "tnefparts.h"
 
 namespace {
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         written += static_cast<std::size_t>(n);
     }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const MailScan scan = FindTnefParts(path.c_str());
+    // The mail reader on its own, told an mbox as the front door tells it.
+    const MailScan scan = FindTnefParts(fd, KindOf(ByteSpan(data, size)) == InputKind::Mbox);
     std::vector<std::uint8_t> bytes;
     for (const TnefPart& part : scan.parts) {
         // Decoding never makes more than the encoded part held.
@@ -75,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.outputFolder = OutputPath();
     settings.writeFiles = false;
     ConversionRun run(std::move(settings));
-    ConvertScannedInput(run, scan, path.c_str());
+    if (scan.mail) {
+        ConvertEmails(run, *scan.mail);
+    }
     // Every message is carried by one before it, one level up.
     for (std::size_t i = 0; i < run.Summaries().size(); ++i) {
         const MessageSummary& summary = run.Summaries()[i];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "conversionrun.h"
+#include "embeddeditems.h"
 #include "message.h"
 #include "msgrecord.h"
 #include "olepicture.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.writeFiles = false;
     settings.attachedItems = &OutlookItemReader();
     ConversionRun run(std::move(settings));
-    ConvertOutlookItemBytes(run, bytes);
+    EmbeddedOutlookItemReader().ConvertItem(run, bytes);
     for (const MessageSummary& summary : run.Summaries()) {
         if (summary.depth > kMaxNestingDepth) {
             std::abort();

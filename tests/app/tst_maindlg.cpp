@@ -37,13 +37,17 @@
 #include <QTreeWidget>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -499,7 +503,6 @@ private slots:
         QTest::newRow("plain text") << "text" << format;
         QTest::newRow("empty file") << "empty" << format;
         QTest::newRow("signature cut short") << "short" << format;
-        QTest::newRow("named pipe (must not block)") << "fifo" << format;
     }
     void reportsFileThatCannotBeLoaded()
     {
@@ -520,8 +523,6 @@ private slots:
             WriteFile(path, "");
         } else if (kind == "short") {
             WriteFile(path, "\x78\x9f\x3e");
-        } else if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
         FileDialog::setNextFileName(path);
         MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -995,6 +996,37 @@ private slots:
         QCOMPARE(
             menuTexts, QStringList({ "Open\tEnter", "Save as...\tCtrl+S", "Save all...\tCtrl+Shift+S" }));
         QCOMPARE(opener.opened.last(), QUrl::fromLocalFile(expected));
+    }
+
+    // A named pipe is read to its end first, as the command line reads one: its stream is shown.
+    void readsNamedPipe()
+    {
+        QFile sample(CorpusFile("tnef/two-files.tnef"));
+        SKIP_UNLESS_EXISTS(sample.fileName());
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray stream = sample.readAll();
+        const QByteArray path = QFile::encodeName(m_env.Temp() + "/pipe.dat");
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // The writer waits, without blocking for ever, until the window opens the pipe to read.
+        std::thread writer([&path, &stream] {
+            for (int tries = 0; tries < 1000; ++tries) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::fcntl(fd, F_SETFL, 0);
+                    [[maybe_unused]] const ssize_t written = ::write(fd, stream.constData(), stream.size());
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        CMainDlg dialog;
+        QVERIFY(ShowAndSettle(dialog));
+        FileDialog::setNextFileName(QFile::decodeName(path));
+        dialog.findChild<QPushButton*>("browseButton")->click();
+        QTRY_COMPARE(Column(dialog, 0), QStringList({ "AUTHORS", "README" }));
+        writer.join();
+        QVERIFY(MessageBox::takeShown().isEmpty());
     }
 
     // A name from a message that looks like markup is shown as it is, not rendered.

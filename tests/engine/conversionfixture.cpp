@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "convert.h"
+#include "tnefinput.h"
 
 std::ostream& operator<<(std::ostream& out, const Produced& produced)
 {
@@ -44,7 +44,7 @@ int ConversionTest::Convert(const tnef_fixture::ByteVector& stream, int writeSwi
     settings.writeFiles = writeSwitch == 1;
     settings.compareReaders = true;
     m_run = std::make_unique<ConversionRun>(std::move(settings));
-    return ConvertTnefPath(*m_run, input.c_str()).Converted() ? 0 : -1;
+    return ConvertTnefFileAt(*m_run, input) ? 0 : -1;
 }
 
 std::vector<Produced> ConversionTest::List() const

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "conversionrun.h"
-#include "convert.h"
+#include "tnefinput.h"
 #include "tnefrecord.h"
 
 namespace writer_test {
@@ -50,7 +50,7 @@ Conversion Convert(const tnef_fixture::Message& message, const TempFolder& outpu
     settings.writeFiles = writeSwitch == 1;
     settings.compareReaders = true;
     ConversionRun run(std::move(settings));
-    conversion.result = ConvertTnefPath(run, input.c_str()).Converted() ? 0 : -1;
+    conversion.result = ConvertTnefFileAt(run, input) ? 0 : -1;
     EXPECT_EQ(run.Comparison().mismatches, 0) << run.Comparison().first;
     for (const ProducedFile& file : run.Files()) {
         conversion.files.push_back(

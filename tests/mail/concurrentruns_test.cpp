@@ -1,7 +1,7 @@
 // Two conversions at once: each run owns its state, so two runs on two threads give what the same
 // runs give one after the other. Run under ThreadSanitizer (ctest -L threads) for the proof.
 #include "conversionrun.h"
-#include "mailinput.h"
+#include "convertinput.h"
 #include "mimewriter.h"
 #include "tnefwriter.h"
 
@@ -37,7 +37,7 @@ Outcome Convert(const std::string& input, const std::string& folder)
     settings.outputFolder = folder;
     settings.compareReaders = true;
     ConversionRun run(std::move(settings));
-    Outcome outcome { ConvertTnefOrMailFile(run, input.c_str()).status, {}, {} };
+    Outcome outcome { ConvertInput(run, input).status, {}, {} };
     for (const ProducedFile& file : run.Files()) {
         outcome.files.push_back(std::to_string(static_cast<int>(file.kind)) + " "
             + file.path.substr(folder.size()) + " " + std::to_string(file.size) + " "

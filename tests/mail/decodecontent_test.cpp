@@ -1,5 +1,6 @@
 // Decoding a part's base64 content: well-formed lines give the bytes that were encoded, and every
 // content, odd ones included, gives what GMime itself makes of it.
+#include "scanfile.h"
 #include "tnefparts.h"
 
 #include <gmime/gmime.h>
@@ -106,7 +107,7 @@ TEST(DecodeContent, Base64GivesTheEncodedBytesAndWhatGMimeGives)
 
     for (const Case& c : cases) {
         const MailFile file(c.content);
-        const MailScan scan = FindTnefParts(file.path());
+        const MailScan scan = ScanFile(file.path());
         ASSERT_EQ(scan.parts.size(), 1u) << c.name;
         std::vector<std::uint8_t> decoded;
         EXPECT_TRUE(ReadTnefPart(scan.parts[0], decoded)) << c.name;

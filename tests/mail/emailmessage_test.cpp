@@ -1,7 +1,7 @@
 // E-mails as messages: each e-mail's headers, body and files, attached e-mails, and the messages of
 // its TNEF parts as messages it carries, checked on the run that the report and the view are built from.
 #include "conversionrun.h"
-#include "mailinput.h"
+#include "convertinput.h"
 #include "mimewriter.h"
 #include "tnefwriter.h"
 
@@ -278,7 +278,7 @@ TEST_P(EmailMessages, EmailIsTheMessageAroundItsPartsAndStreams)
     RunSettings settings;
     settings.outputFolder = out;
     ConversionRun run(std::move(settings));
-    ASSERT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    ASSERT_EQ(ConvertInput(run, path).status, InputStatus::Converted);
 
     ASSERT_EQ(run.Summaries().size(), c.messages.size());
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
@@ -319,7 +319,7 @@ TEST(EmailMessages, HeadersAreDecodedAndTheDateIsUtc)
     RunSettings settings;
     settings.outputFolder = temp.Path() + "/";
     ConversionRun run(std::move(settings));
-    ASSERT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    ASSERT_EQ(ConvertInput(run, path).status, InputStatus::Converted);
     const MessageSummary& email = run.Summaries().front();
     EXPECT_EQ(email.to, "\xc3\x84gir <a@example.org>");
     ASSERT_TRUE(email.sent);
@@ -329,7 +329,7 @@ TEST(EmailMessages, HeadersAreDecodedAndTheDateIsUtc)
     RunSettings pictureSettings;
     pictureSettings.outputFolder = temp.Path() + "/";
     ConversionRun pictures(std::move(pictureSettings));
-    ASSERT_EQ(ConvertTnefOrMailFile(pictures, path.c_str()).status, InputStatus::Converted);
+    ASSERT_EQ(ConvertInput(pictures, path).status, InputStatus::Converted);
     ASSERT_EQ(pictures.Summaries().front().contentFiles.count("pic1@example.org"), 1u);
     EXPECT_EQ(
         pictures.Summaries().front().contentFiles.at("pic1@example.org"), pictures.Files().front().path);
@@ -343,7 +343,7 @@ TEST(EmailMessages, EncryptedEmailSaysSo)
     RunSettings settings;
     settings.outputFolder = temp.Path() + "/";
     ConversionRun run(std::move(settings));
-    ASSERT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    ASSERT_EQ(ConvertInput(run, path).status, InputStatus::Converted);
     EXPECT_NE(run.Summaries().front().security.find("encrypted"), std::string::npos);
 }
 

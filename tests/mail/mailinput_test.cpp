@@ -1,9 +1,11 @@
 // E-mails as input: TNEF parts found in every place a message can hold them, converted in order into
 // one folder; messages without any; and messages over the caps on parts and nesting.
 #include "conversionrun.h"
-#include "mailinput.h"
+#include "convertinput.h"
+#include "emailmessage.h"
 #include "mimeoutline.h"
 #include "mimewriter.h"
+#include "scanfile.h"
 #include "tnefparts.h"
 #include "tnefwriter.h"
 
@@ -190,7 +192,7 @@ TEST_P(MailInput, ConvertsEachTnefPartInOrderIntoOneFolder)
     const std::string path = temp.Write("message.eml", c.message());
     const std::string out = temp.Output();
     ConversionRun run = RunInto(out);
-    EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status);
+    EXPECT_EQ(ConvertInput(run, path).status, c.status);
     EXPECT_EQ(ListedNames(run, out), c.listed);
     for (const std::string& name : c.listed) {
         EXPECT_TRUE(std::filesystem::is_regular_file(out + name)) << name;
@@ -212,7 +214,7 @@ TEST(MailInput, PartsKeepTheirBytesAndTheirPlaceInTheTree)
                         Leaf(a, "application", "ms-tnef", mime_fixture::Encoding::QuotedPrintable,
                             "winmail.dat") })),
                 Leaf(a, "application", "vnd.ms-tnef", mime_fixture::Encoding::Base64) })));
-    const MailScan scan = FindTnefParts(path.c_str());
+    const MailScan scan = ScanFile(path);
     ASSERT_EQ(scan.result, MailScanResult::Message);
     ASSERT_EQ(scan.parts.size(), 2u);
     EXPECT_EQ(scan.parts[0].origin, "section 2.2");
@@ -242,18 +244,18 @@ TEST(MailInput, FilesThatAreNoEmailAreLeftToTheTnefReader)
     };
     for (const auto& c : cases) {
         const std::string path = temp.Write("input", c.bytes);
-        EXPECT_EQ(FindTnefParts(path.c_str()).result, MailScanResult::NotMessage) << c.name;
+        EXPECT_EQ(ScanFile(path).result, MailScanResult::NotMessage) << c.name;
     }
     // A device or pipe is not read here: what was read would be lost to the TNEF reader.
-    EXPECT_EQ(FindTnefParts("/dev/null").result, MailScanResult::NotMessage);
-    EXPECT_EQ(FindTnefParts(temp.Output().c_str()).result, MailScanResult::CannotOpen);
-    EXPECT_EQ(FindTnefParts("/nonexistent/message.eml").result, MailScanResult::CannotOpen);
+    EXPECT_EQ(ScanFile("/dev/null").result, MailScanResult::NotMessage);
+    EXPECT_EQ(ScanFile(temp.Output()).result, MailScanResult::CannotOpen);
+    EXPECT_EQ(ScanFile("/nonexistent/message.eml").result, MailScanResult::CannotOpen);
 
     // The TNEF stream still converts through the same entry.
     const std::string out = temp.Output();
     const std::string path = temp.Write("winmail.dat", std::string(tnef.begin(), tnef.end()));
     ConversionRun run = RunInto(out);
-    EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    EXPECT_EQ(ConvertInput(run, path).status, InputStatus::Converted);
     EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a.txt" });
     EXPECT_EQ(ReadFile(out + "a.txt"), "A");
 }
@@ -374,7 +376,7 @@ TEST(MailInput, MessagesOverTheCapsAreRefused)
         const std::string path = temp.Write("message.eml", c.message);
         const std::string out = temp.Output();
         ConversionRun run = RunInto(out);
-        EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status) << c.name;
+        EXPECT_EQ(ConvertInput(run, path).status, c.status) << c.name;
         if (c.status == InputStatus::Refused) {
             EXPECT_TRUE(run.Files().empty()) << c.name;
         }
@@ -389,7 +391,7 @@ TEST(MailInput, AnMboxOfManyEmailsConvertsEachInOrder)
     const std::string path = temp.Write("mail.mbox", SmallMbox(count));
     const std::string out = temp.Output();
     ConversionRun run = RunInto(out);
-    ASSERT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted);
+    ASSERT_EQ(ConvertInput(run, path).status, InputStatus::Converted);
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < count; ++i) {
         expected.push_back("a" + std::to_string(i) + ".txt");
@@ -404,7 +406,7 @@ TEST(MailInput, AnMboxOfManyEmailsConvertsEachInOrder)
     // e-mail is converted.
     const std::string withTnef = temp.Write("tnef.mbox",
         SmallMbox(2) + MboxMessage(mime_fixture::Write(Multipart("mixed", { TnefLeaf("t.txt", "T") }))));
-    const MailScan scan = FindTnefParts(withTnef.c_str());
+    const MailScan scan = ScanFile(withTnef);
     ASSERT_EQ(scan.result, MailScanResult::Message);
     ASSERT_EQ(scan.parts.size(), 1u);
     EXPECT_EQ(scan.parts[0].origin, "message 3, section 1");
@@ -417,12 +419,12 @@ TEST(MailInput, AnMboxChangedAfterItsScanIsConvertedOnlyWithinTheCaps)
     // the caps written in the meantime is left out, with those after it, and said so.
     TempFolder temp;
     const std::string path = temp.Write("mail.mbox", SmallMbox(3));
-    const MailScan scan = FindTnefParts(path.c_str());
+    const MailScan scan = ScanFile(path);
     ASSERT_EQ(scan.result, MailScanResult::Message);
     temp.Write("mail.mbox", SmallMbox(1) + MboxMessage(FlatMultipart(kMaxMimeParts)) + SmallMbox(1, 1));
     const std::string out = temp.Output();
     ConversionRun run = RunInto(out);
-    EXPECT_EQ(ConvertScannedInput(run, scan, path.c_str()).status, InputStatus::Converted);
+    ConvertEmails(run, *scan.mail);
     EXPECT_EQ(ListedNames(run, out), std::vector<std::string> { "a0.txt" });
     EXPECT_EQ(run.Summaries().size(), 1u);
     ASSERT_EQ(run.Warnings().size(), 1u);
@@ -473,7 +475,7 @@ TEST(MailInput, LinesStartingWithTwoDashesInsideTextAreText)
         const std::string path = temp.Write("message.eml", c.message);
         const std::string out = temp.Output();
         ConversionRun run = RunInto(out);
-        EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, InputStatus::Converted) << c.name;
+        EXPECT_EQ(ConvertInput(run, path).status, InputStatus::Converted) << c.name;
         EXPECT_EQ(ListedNames(run, out), c.listed) << c.name;
         if (c.listed.front() == "dump.sql") {
             EXPECT_EQ(ReadFile(out + "dump.sql"), sql) << c.name;
@@ -542,7 +544,7 @@ TEST(MailInput, HeaderBombsAreRefusedBeforeParsing)
         const std::string path = temp.Write("message.eml", c.message);
         const std::string out = temp.Output();
         ConversionRun run = RunInto(out);
-        EXPECT_EQ(ConvertTnefOrMailFile(run, path.c_str()).status, c.status) << c.name;
+        EXPECT_EQ(ConvertInput(run, path).status, c.status) << c.name;
         if (c.status == InputStatus::Refused) {
             EXPECT_TRUE(run.Files().empty()) << c.name;
         }

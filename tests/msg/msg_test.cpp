@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,16 +16,23 @@
 
 #include "conversionrun.h"
 #include "convert.h"
+#include "convertinput.h"
+#include "filedescriptor.h"
 #include "libytnef.h"
-#include "mailinput.h"
 #include "message.h"
 #include "mimewriter.h"
 #include "msgrecord.h"
 #include "msgwriter.h"
-#include "outlookitems.h"
 #include "tnefwriter.h"
 
 namespace {
+
+// How the .msg reader reads the file at `path` on its own.
+MsgResult DecodedResult(const std::string& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return MsgRecord::DecodeFile(file.Get()).Result();
+}
 
 using msg_fixture::ByteVector;
 using msg_fixture::Guid;
@@ -149,14 +157,13 @@ public:
     }
     void TearDown() override { std::filesystem::remove_all(m_base); }
 
-    // A fresh run into an emptied output folder, with attached items read as the front ends read them.
+    // A fresh run into an emptied output folder; the front door installs the readers of attached items.
     ConversionRun& NewRun()
     {
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directory(m_folder);
         RunSettings settings;
         settings.outputFolder = m_folder;
-        settings.attachedItems = &OutlookItemReader();
         m_run = ConversionRun(std::move(settings));
         return m_run;
     }
@@ -171,7 +178,7 @@ public:
     InputResult Convert(const ByteVector& bytes, const char* name = "input.msg")
     {
         const std::string input = WriteInput(bytes, name);
-        return ConvertTnefOrMailFile(NewRun(), input.c_str());
+        return ConvertInput(NewRun(), input);
     }
     const std::vector<MessageSummary>& Summaries() const { return m_run.Summaries(); }
 
@@ -309,8 +316,7 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 ASSERT_EQ(t.Summaries().size(), 2u);
                 EXPECT_EQ(t.Summaries()[1].subject, "Forwarded");
                 EXPECT_EQ(t.Produced(), (std::vector<std::string> { "forwarded.msg", "x.txt" }));
-                EXPECT_EQ(
-                    MsgRecord::DecodeFile((t.m_folder + "forwarded.msg").c_str()).Result(), MsgResult::Read);
+                EXPECT_EQ(DecodedResult(t.m_folder + "forwarded.msg"), MsgResult::Read);
             } },
         { "a contact becomes a vCard, its named e-mail property found",
             [] {
@@ -596,8 +602,8 @@ TEST_F(MsgTest, RealSamples)
     for (const auto& [name, expected] : manifest.at("files").items()) {
         SCOPED_TRACE(name);
         const std::string path = (corpus / name).string();
-        ASSERT_EQ(MsgRecord::DecodeFile(path.c_str()).Result(), MsgResult::Read);
-        ASSERT_TRUE(ConvertTnefOrMailFile(NewRun(), path.c_str()).Converted());
+        ASSERT_EQ(DecodedResult(path), MsgResult::Read);
+        ASSERT_TRUE(ConvertInput(NewRun(), path).Converted());
         std::vector<std::string> hashes;
         for (const ProducedFile& file : m_run.Files()) {
             hashes.push_back(Sha256(ReadFile(file.path)));

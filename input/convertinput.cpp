@@ -1,0 +1,36 @@
+// The front door: each kind of input to its reader, with the readers it needs for what it carries.
+#include "convertinput.h"
+
+#include "convert.h"
+#include "emailinput.h"
+#include "inputfile.h"
+#include "inputkind.h"
+#include "outlookitems.h"
+
+InputResult ConvertInput(ConversionRun& run, const InputFile& input)
+{
+    // A TNEF stream and an e-mail may carry Outlook items, an Outlook item attached messages of its
+    // own: the Outlook reader reads each where the walk meets it.
+    run.InstallItemReaders(&OutlookItemReader(), &EmbeddedOutlookItemReader());
+    switch (KindOf(input)) {
+    case InputKind::Tnef:
+        return ConvertTnefInput(run, input.Descriptor(), input.Size());
+    case InputKind::CompoundFile:
+        return ConvertOutlookItem(run, input.Descriptor());
+    case InputKind::Email:
+    case InputKind::Mbox:
+        return ConvertEmailInput(run, input.Descriptor(), KindOf(input) == InputKind::Mbox);
+    case InputKind::Unknown:
+        break;
+    }
+    return { InputStatus::NotTnef, 0, "not a TNEF stream or an e-mail" };
+}
+
+InputResult ConvertInput(ConversionRun& run, const std::string& path)
+{
+    InputFile input;
+    if (InputResult opened = OpenInput(path, input, run.Settings().stop); !opened.Converted()) {
+        return opened;
+    }
+    return ConvertInput(run, input);
+}

@@ -1,0 +1,158 @@
+// Opening an input once; pipes, devices and standard input are copied into an unnamed file first.
+#include "inputfile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "convert.h"
+
+namespace {
+
+InputResult ErrnoResult(int error)
+{
+    return { InputStatus::CannotOpen, error, std::generic_category().message(error) };
+}
+
+InputResult TooLarge()
+{
+    return { InputStatus::Refused, EFBIG,
+        "refused: the input is not a regular file and holds more than 2 GiB" };
+}
+
+// An unnamed file in TMPDIR (else /tmp), gone when its descriptor is closed.
+FileDescriptor MakeUnnamedFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    FileDescriptor file(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
+    if (file.Valid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return file;
+    }
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string name = dir + "/tarnwick-input.XXXXXX";
+    file.Reset(::mkostemp(name.data(), O_CLOEXEC));
+    if (file.Valid()) {
+        ::unlink(name.c_str());
+    }
+    return file;
+}
+
+// Waits until the source has bytes or its writer has gone, asking for a stop between waits; false
+// when stopped.
+bool WaitReadable(int source, const std::stop_token& stop)
+{
+    constexpr int kStopCheckMs = 100;
+    pollfd watch { source, POLLIN, 0 };
+    while (!stop.stop_requested()) {
+        const int ready = ::poll(&watch, 1, kStopCheckMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies the source to its end into `spool`, stopping at the cap; `size` is what was copied.
+InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const std::stop_token& stop)
+{
+    spool = MakeUnnamedFile();
+    if (!spool.Valid()) {
+        return ErrnoResult(errno);
+    }
+    std::array<char, 65536> chunk;
+    size = 0;
+    for (;;) {
+        if (!WaitReadable(source, stop)) {
+            return ErrnoResult(ECANCELED);
+        }
+        const ssize_t got = ::read(source, chunk.data(), chunk.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got < 0) {
+            return ErrnoResult(errno);
+        }
+        if (got == 0) {
+            return {};
+        }
+        if (static_cast<std::uint64_t>(got) > kMaxStreamedInputBytes - size) {
+            return TooLarge();
+        }
+        if (!WriteAll(spool.Get(), chunk.data(), static_cast<std::size_t>(got))) {
+            return ErrnoResult(errno != 0 ? errno : EIO);
+        }
+        size += static_cast<std::uint64_t>(got);
+    }
+}
+
+} // namespace
+
+InputResult OpenInput(const std::string& path, InputFile& input, std::stop_token stop)
+{
+    input = InputFile();
+    struct stat info { };
+    FileDescriptor opened;
+    int source = STDIN_FILENO;
+    if (path != "-") {
+        // Non-blocking, so that opening a named pipe returns at once; waiting is the copy's, which
+        // can be stopped.
+        opened.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!opened.Valid()) {
+            return ErrnoResult(errno);
+        }
+        source = opened.Get();
+    }
+    if (::fstat(source, &info) != 0) {
+        return ErrnoResult(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return ErrnoResult(EISDIR);
+    }
+    if (S_ISREG(info.st_mode) && path != "-") {
+        input.m_fd = std::move(opened);
+        input.m_size = static_cast<std::uint64_t>(info.st_size);
+    } else {
+        if (const InputResult spooled = Spool(source, input.m_fd, input.m_size, stop); !spooled.Converted()) {
+            input = InputFile();
+            return spooled;
+        }
+        input.m_spooled = true;
+    }
+    input.m_head.resize(InputFile::kHeadBytes);
+    ssize_t got;
+    do {
+        got = ::pread(input.m_fd.Get(), input.m_head.data(), input.m_head.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        input = InputFile();
+        return ErrnoResult(error);
+    }
+    input.m_head.resize(static_cast<std::size_t>(got));
+    return {};
+}
