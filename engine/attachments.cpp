@@ -146,12 +146,9 @@ void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
             continue;
         }
         const std::uint64_t size = payload.size;
-        if (!run.Settings().writeFiles) {
-            run.RegisterContent(path, size, ProducedKind::Listed, std::move(sentName),
-                std::string_view(reinterpret_cast<const char*>(payload.data), payload.size));
-        } else if (!WriteProducedFile(run, path,
-                       std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
-                       ProducedKind::Listed, std::move(sentName))) {
+        if (!WriteProducedFile(run, path,
+                std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
+                ProducedKind::Listed, std::move(sentName))) {
             continue;
         }
         NoteAttachedFile(run, *attachment, path);

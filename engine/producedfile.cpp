@@ -72,7 +72,10 @@ private:
 bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_view bytes,
     std::uint64_t size, ProducedKind kind, std::string sentName)
 {
-    if (kind == ProducedKind::Body && !run.Settings().writeBodies) {
+    // The one place that decides whether a file is written or only listed: either way the listing
+    // gets the same facts of it.
+    const bool write = kind == ProducedKind::Body ? run.Settings().writeBodies : run.Settings().writeFiles;
+    if (!write) {
         run.RegisterContent(path, size, kind, std::move(sentName), bytes);
         return true;
     }
@@ -113,10 +116,6 @@ void WriteConvertedFile(ConversionRun& run, std::string_view namePart, std::stri
         run.RecordFailure(path, ENOMEM);
         return;
     }
-    // Listed only: the text is still made, so that the listing tells its size and type.
-    if (!run.Settings().writeFiles) {
-        run.RegisterContent(path, 0, ProducedKind::Listed, {}, text);
-        return;
-    }
+    // Made even when it is only listed, so that the listing tells its size and type.
     WriteProducedFile(run, path, text, 0, ProducedKind::Listed);
 }

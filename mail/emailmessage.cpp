@@ -329,11 +329,9 @@ private:
         if (path.empty()) {
             return;
         }
-        if (!m_run.Settings().writeFiles) {
-            m_run.Register(path, bytes.size(), ProducedKind::Listed, std::move(sentName));
-        } else if (!WriteProducedFile(m_run, path,
-                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       bytes.size(), ProducedKind::Listed, std::move(sentName))) {
+        if (!WriteProducedFile(m_run, path,
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), bytes.size(),
+                ProducedKind::Listed, std::move(sentName))) {
             return;
         }
         // The HTML body shows it where it names its content id (cid:).

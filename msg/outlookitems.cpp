@@ -28,10 +28,6 @@ void WritePicture(ConversionRun& run, std::string_view fileName, ByteSpan compou
         return;
     }
     const std::uint64_t size = picture->bytes.size();
-    if (!run.Settings().writeFiles) {
-        run.Register(path, size, ProducedKind::Listed, std::move(name));
-        return;
-    }
     WriteProducedFile(run, path,
         std::string_view(reinterpret_cast<const char*>(picture->bytes.data()), picture->bytes.size()), size,
         ProducedKind::Listed, std::move(name));

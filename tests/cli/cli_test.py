@@ -548,10 +548,22 @@ class PipelineTest(TempFolderTest):
             self.assertEqual(entry["size"], os.path.getsize(entry["path"]))
         order = [f["message"] for f in report["files"]]
         self.assertEqual(order, sorted(order))
-        # The same facts when nothing is written.
-        listed = json.loads(run("-o", self.tmp(), "--json", "--list-only", stream).stdout)
-        self.assertEqual([(f["size"], f["mime"]) for f in listed["files"] if f["kind"] == "file"],
-                         [(f["size"], f["mime"]) for f in report["files"] if f["kind"] == "file"])
+        # The same facts when nothing is written, for every kind of produced file: a stream's attached
+        # and converted files, and an e-mail's own parts beside its TNEF part's.
+        with open(stream, "rb") as f:
+            mail = self.write_mail((b"%PDF-1.4\n", "application/pdf", "a.pdf", "base64"),
+                                   (f.read(), "application/ms-tnef", "winmail.dat", "base64"))
+
+        def facts(report):
+            return [(os.path.basename(f["path"]), f["size"], f["mime"]) for f in report["files"]
+                    if f["kind"] == "file"]
+
+        for source in (stream, mail):
+            with self.subTest(source=os.path.basename(source)):
+                written = json.loads(run("-o", self.tmp(), "--json", source).stdout)
+                listed = json.loads(run("-o", self.tmp(), "--json", "--list-only", source).stdout)
+                self.assertIn("a.bin", [name for name, _, _ in facts(written)])
+                self.assertEqual(facts(listed), facts(written))
 
     def test_paths_that_are_not_utf8_are_reported_whole(self):
         out = os.fsencode(self.tmp()) + b"/caf\xe9"
