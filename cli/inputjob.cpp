@@ -2,6 +2,7 @@
 #include "inputjob.h"
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -13,36 +14,17 @@
 
 namespace {
 
+// Failed inputs are worst, then files not written, then damage, then success.
 int Rank(int status)
 {
-    switch (status) {
-    case kExitConverted:
-        return 0;
-    case kExitDamaged:
-        return 1;
-    case kExitNotWritten:
-        return 2;
-    default:
-        return 3;
+    constexpr int kOrder[] = { FactsOf(InputStatus::Converted).exitStatus,
+        FactsOf(InputStatus::ConvertedInPart).exitStatus, FactsOf(InputStatus::NotAllWritten).exitStatus };
+    for (int rank = 0; rank < static_cast<int>(std::size(kOrder)); ++rank) {
+        if (status == kOrder[rank]) {
+            return rank;
+        }
     }
-}
-
-const char* OutcomeName(InputStatus status)
-{
-    switch (status) {
-    case InputStatus::CannotOpen:
-        return "cannot_open";
-    case InputStatus::NotTnef:
-        return "not_recognised";
-    case InputStatus::NoTnefPart:
-        return "no_tnef_part";
-    case InputStatus::Refused:
-        return "refused";
-    case InputStatus::DamagedItem:
-        return "damaged_item";
-    default:
-        return "converted";
-    }
+    return static_cast<int>(std::size(kOrder));
 }
 
 } // namespace
@@ -61,20 +43,18 @@ InputOutcome RunInputJob(const InputJob& job)
     if (job.contentTypes) {
         settings.contentType = ContentTypeOf;
     }
-    InputOutcome outcome { ConversionRun(std::move(settings)), kExitConverted, false, {}, {} };
+    InputOutcome outcome { ConversionRun(std::move(settings)), InputStatus::Converted, false, {} };
     if (job.createFolder && ::mkdir(job.folder.c_str(), 0777) != 0) {
         const int error = errno;
-        outcome.exitStatus = kExitCannotOpen;
-        outcome.outcome = "cannot_open";
+        outcome.status = InputStatus::CannotOpen;
         outcome.error
             = "cannot create folder '" + job.folder + "': " + std::generic_category().message(error);
         return outcome;
     }
     const InputResult result = ConvertInput(outcome.run, job.input);
     outcome.run.SetResult(result);
-    outcome.outcome = OutcomeName(result.status);
     if (!result.Converted()) {
-        outcome.exitStatus = kExitCannotOpen;
+        outcome.status = result.status;
         outcome.error = result.message;
         outcome.skipped = job.found
             && (result.status == InputStatus::NotTnef || result.status == InputStatus::NoTnefPart);
@@ -86,12 +66,6 @@ InputOutcome RunInputJob(const InputJob& job)
     if (job.bodies) {
         WriteExtraBodyFiles(outcome.run);
     }
-    if (!outcome.run.Failures().empty()) {
-        outcome.exitStatus = kExitNotWritten;
-        outcome.outcome = "not_all_written";
-    } else if (!outcome.run.DamagedStreams().empty() || !outcome.run.Warnings().empty()) {
-        outcome.exitStatus = kExitDamaged;
-        outcome.outcome = "converted_in_part";
-    }
+    outcome.status = outcome.run.JudgedStatus();
     return outcome;
 }

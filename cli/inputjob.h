@@ -5,11 +5,11 @@
 
 #include "conversionrun.h"
 
-constexpr int kExitConverted = 0;
-constexpr int kExitCannotOpen = 1; // not opened, or not a TNEF stream, e-mail or Outlook item
+// The exit statuses of inputs are their statuses' (kInputStatuses); a usage error is the command
+// line's own.
+constexpr int kExitConverted = FactsOf(InputStatus::Converted).exitStatus;
+constexpr int kExitCannotOpen = FactsOf(InputStatus::CannotOpen).exitStatus;
 constexpr int kExitUsage = 2;
-constexpr int kExitNotWritten = 3; // some produced file could not be written
-constexpr int kExitDamaged = 4; // converted in part: the stream is damaged
 
 // The worse of two exit statuses: a failed input, then files not written, then damage, then success.
 int WorseExitStatus(int a, int b);
@@ -26,10 +26,11 @@ struct InputJob {
 
 struct InputOutcome {
     ConversionRun run;
-    int exitStatus = kExitConverted;
+    InputStatus status = InputStatus::Converted;
     bool skipped = false; // a found file that is no TNEF stream or e-mail with TNEF parts
     std::string error; // why the input was not converted; empty when it was
-    std::string outcome; // "converted", "converted_in_part", "not_all_written", "cannot_open", ...
+
+    int ExitStatus() const { return FactsOf(status).exitStatus; }
 };
 
 // Converts one input: a regular file is read where it is; standard input, pipes and devices are

@@ -198,8 +198,8 @@ std::string MakeJsonReport(const std::string& input, const InputOutcome& outcome
     const ConversionRun& run = outcome.run;
     json report;
     AddPath(report, "input", input);
-    report["outcome"] = outcome.outcome;
-    report["exit_status"] = outcome.exitStatus;
+    report["outcome"] = FactsOf(outcome.status).name;
+    report["exit_status"] = outcome.ExitStatus();
     report["error"] = TextOrNull(outcome.error);
     json warnings = json::array();
     for (const DamagedStream& damage : run.DamagedStreams()) {

@@ -293,8 +293,7 @@ InputOutcome ConvertInputOrFail(const InputJob& job)
     try {
         return RunInputJob(job);
     } catch (const std::bad_alloc&) {
-        InputOutcome outcome { ConversionRun(), kExitCannotOpen, false, std::strerror(ENOMEM),
-            "cannot_open" };
+        InputOutcome outcome { ConversionRun(), InputStatus::CannotOpen, false, std::strerror(ENOMEM) };
         outcome.run.SetResult({ InputStatus::CannotOpen, ENOMEM, outcome.error });
         return outcome;
     }
@@ -416,7 +415,7 @@ int main(int argc, char** argv)
         // Each report as soon as it is complete, for whoever reads the lines as they come.
         std::fflush(out);
         PrintDiagnostics(jobs[i].input, outcome);
-        status = WorseExitStatus(status, outcome.exitStatus);
+        status = WorseExitStatus(status, outcome.ExitStatus());
     });
     if (jsonArray) {
         std::fputs(first ? "]\n" : "\n]\n", out);

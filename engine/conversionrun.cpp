@@ -136,3 +136,17 @@ void ConversionRun::AddWarning(std::string text)
         m_warnings.push_back(std::move(text));
     }
 }
+
+InputStatus ConversionRun::JudgedStatus() const
+{
+    if (!m_result.Converted()) {
+        return m_result.status;
+    }
+    if (!m_failures.empty()) {
+        return InputStatus::NotAllWritten;
+    }
+    if (!m_damage.empty() || !m_warnings.empty()) {
+        return InputStatus::ConvertedInPart;
+    }
+    return InputStatus::Converted;
+}

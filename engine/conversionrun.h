@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "inputstatus.h"
 #include "readbudget.h"
 #include "summary.h"
 
@@ -84,21 +85,17 @@ struct OutputFailure {
     std::string reason; // the strerror text of the first error
 };
 
-enum class InputStatus {
-    Converted, // read (whole or in part) and processed
-    CannotOpen, // the input could not be opened or read (`error` says why)
-    NotTnef, // neither a TNEF stream nor an e-mail
-    NoTnefPart, // an e-mail without any TNEF part
-    Refused, // over a cap: an e-mail's parts or nesting, or the bytes of an input that is no regular file
-    DamagedItem, // an Outlook item so damaged that nothing of it could be read
-};
-
 struct InputResult {
     InputStatus status = InputStatus::Converted;
     int error = 0; // errno for CannotOpen
     std::string message; // what went wrong, for people; empty when converted
 
-    bool Converted() const { return status == InputStatus::Converted; }
+    // Whether the input was read and processed, whatever became of its files.
+    bool Converted() const
+    {
+        return status == InputStatus::Converted || status == InputStatus::ConvertedInPart
+            || status == InputStatus::NotAllWritten;
+    }
 };
 
 // Readers' comparison of one run (RunSettings::compareReaders).
@@ -129,6 +126,9 @@ public:
     const std::vector<MessageSummary>& Summaries() const { return m_summaries; }
     std::vector<MessageSummary>& Summaries() { return m_summaries; }
     const InputResult& Result() const { return m_result; }
+    // The result's status judged with what the run met: a file not written, then a damaged stream or
+    // something left out, over a whole conversion.
+    InputStatus JudgedStatus() const;
     void SetResult(InputResult result) { m_result = std::move(result); }
     const ReaderComparison& Comparison() const { return m_comparison; }
     ReaderComparison& Comparison() { return m_comparison; }

@@ -23,7 +23,7 @@ InputResult ConvertInput(ConversionRun& run, const InputFile& input)
     case InputKind::Unknown:
         break;
     }
-    return { InputStatus::NotTnef, 0, "not a TNEF stream or an e-mail" };
+    return { InputStatus::NotTnef, 0, std::string(FactsOf(InputStatus::NotTnef).meaning) };
 }
 
 InputResult ConvertInput(ConversionRun& run, const std::string& path)

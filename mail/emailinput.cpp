@@ -12,7 +12,7 @@ InputResult ConvertEmailInput(ConversionRun& run, int fd, bool mbox)
     const MailScan scan = FindTnefParts(fd, mbox);
     switch (scan.result) {
     case MailScanResult::NotMessage:
-        return { InputStatus::NotTnef, 0, "not a TNEF stream or an e-mail" };
+        return { InputStatus::NotTnef, 0, std::string(FactsOf(InputStatus::NotTnef).meaning) };
     case MailScanResult::CannotOpen: {
         const int error = scan.error != 0 ? scan.error : EIO;
         return { InputStatus::CannotOpen, error, std::generic_category().message(error) };
