@@ -26,9 +26,13 @@ bool MemorySource::Skip(std::uint64_t size)
     return true;
 }
 
-FileSource::FileSource(std::FILE* file)
+FileSource::FileSource(std::FILE* file, std::optional<std::uint64_t> size)
     : m_file(file)
 {
+    if (size) {
+        m_size = *size;
+        return;
+    }
     struct stat info;
     const off_t start = ftello(file);
     if (start >= 0 && fstat(fileno(file), &info) == 0 && info.st_size >= start) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "bytes.h"
 
@@ -44,7 +45,9 @@ private:
 // Reads an open file from its current position; the file stays the caller's.
 class FileSource final : public TnefSource {
 public:
-    explicit FileSource(std::FILE* file);
+    // Reads from the file's present position; `size`, when known, is that of the whole file, read
+    // from its start.
+    explicit FileSource(std::FILE* file, std::optional<std::uint64_t> size = std::nullopt);
     std::uint64_t Remaining() const override { return m_size > m_position ? m_size - m_position : 0; }
     bool Read(void* destination, std::size_t size) override;
     bool Skip(std::uint64_t size) override;

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+
 DecodeOptions OptionsOf(ConversionRun& run)
 {
     return { run.Settings().stop, run.Settings().compareReaders ? &run.Comparison() : nullptr,
@@ -97,9 +99,13 @@ InputResult ConvertTnefInput(ConversionRun& run, int fd, std::uint64_t size)
         }
         return { InputStatus::CannotOpen, error, std::generic_category().message(error) };
     }
+    // A buffer of the reader's own, so that stdio need not ask the file for a size to make one.
+    std::vector<char> buffer(kReadBufferBytes);
+    std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
     std::rewind(file.get());
     run.CountInputBytes(size);
-    ConvertStream(run, TnefRecord::DecodeFile(file.get(), OptionsOf(run)));
+    ConvertStream(run, TnefRecord::DecodeFile(file.get(), OptionsOf(run), size));
+    file.reset(); // before its buffer goes
     return {};
 }
 

@@ -112,10 +112,11 @@ void Decode(TnefSource& source, const DecodeOptions& options, std::unique_ptr<TN
 
 } // namespace
 
-TnefRecord TnefRecord::DecodeFile(std::FILE* file, const DecodeOptions& options)
+TnefRecord TnefRecord::DecodeFile(
+    std::FILE* file, const DecodeOptions& options, std::optional<std::uint64_t> size)
 {
     TnefRecord decoded;
-    FileSource source(file);
+    FileSource source(file, size);
     FileAndStop callbacks { file, options.stop };
     Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader, decoded.m_damage,
         [&callbacks](TNEFStruct& record) {

@@ -29,8 +29,10 @@ struct DecodeOptions {
 
 class TnefRecord {
 public:
-    // Decodes an open file from its start, or a stream in memory (which must outlive the record).
-    static TnefRecord DecodeFile(std::FILE* file, const DecodeOptions& options = {});
+    // Decodes an open file from its start, or a stream in memory (which must outlive the record). A
+    // caller that knows the file's size gives it; it is asked of the file otherwise.
+    static TnefRecord DecodeFile(
+        std::FILE* file, const DecodeOptions& options = {}, std::optional<std::uint64_t> size = {});
     static TnefRecord DecodeMemory(ByteSpan bytes, const DecodeOptions& options = {});
 
     TnefRecord(TnefRecord&&) noexcept = default;

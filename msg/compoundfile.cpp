@@ -22,6 +22,7 @@
 namespace {
 
 constexpr std::size_t kClassIdSize = 16;
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
 // Streams are copied in pieces of this size, so a copy holds no second whole stream.
 constexpr std::size_t kCopyChunk = 1 << 20;
 
@@ -110,6 +111,9 @@ CompoundOpen OpenCompoundFile(int fd, CompoundFile& file)
         }
         return CompoundOpen::NotCompound;
     }
+    // A buffer of the reader's own, so that stdio need not ask the file for a size to make one.
+    file.readBuffer.resize(kReadBufferBytes);
+    std::setvbuf(stream, file.readBuffer.data(), _IOFBF, file.readBuffer.size());
     std::rewind(stream);
     return OpenOver(GObjectPtr<GsfInput>(gsf_input_stdio_new_FILE("input", stream, FALSE)), file);
 }

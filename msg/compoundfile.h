@@ -22,6 +22,7 @@ template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 // all streams together hold no more than the file: a crafted directory whose streams share sectors
 // cannot make the reader take more than that.
 struct CompoundFile {
+    std::vector<char> readBuffer; // the stdio buffer of a file's source, which it outlives
     GObjectPtr<GsfInput> source;
     GObjectPtr<GsfInfile> root;
     std::uint64_t fileSize = 0;

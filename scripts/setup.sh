@@ -13,7 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
     fonts-dejavu-core
-    unrtf
+    unrtf strace
     appstream dpkg-dev file
 )
 

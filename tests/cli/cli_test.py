@@ -78,6 +78,38 @@ def expected_files(sample, facts):
     return files
 
 
+def count_opens_and_stats(trace, path):
+    """The opens of `path` in an strace log, and the stats of it: by its name, or through a descriptor
+    of one of those opens (or a copy of one) while it is open."""
+    opens = stats = 0
+    descriptors = set()
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        lines = f.readlines()
+    for line in lines:
+        call = re.match(r"\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+)", line)
+        if not call:
+            continue
+        name, args, result = call.group(1), call.group(2), int(call.group(3))
+        if f'"{path}"' in args:
+            if name in ("open", "openat", "openat2"):
+                opens += 1
+                if result >= 0:
+                    descriptors.add(result)
+            elif "stat" in name or "access" in name:
+                stats += 1
+            continue
+        first = args.split(",")[0].strip()
+        if not first.isdigit() or int(first) not in descriptors:
+            continue
+        if name == "close":
+            descriptors.discard(int(first))
+        elif name in ("dup", "dup2", "dup3") or (name == "fcntl" and "F_DUPFD" in args):
+            descriptors.add(result)
+        elif name in ("fstat", "newfstatat", "statx"):
+            stats += 1
+    return opens, stats
+
+
 class TempFolderTest(unittest.TestCase):
     def tmp(self):
         path = tempfile.mkdtemp(prefix="tw")
@@ -355,6 +387,25 @@ class CommandLineTest(TempFolderTest):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(b"Usage:", result.stderr)
+
+    def test_each_input_is_opened_once_and_stat_once(self):
+        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace cannot trace here")
+        seeds = os.path.join(os.path.dirname(__file__), "..", "..", "fuzz")
+        mail = self.write_mail((b"%PDF-1.4\n", "application/pdf", "a.pdf", "base64"))
+        # libgsf asks its own stream of the file for the size once more.
+        for source, most_stats in ((SAMPLE, 1), (mail, 1), (os.path.join(seeds, "msg/seeds/attachments.msg"), 2)):
+            with self.subTest(input=os.path.basename(source)):
+                path = os.path.join(self.tmp(), "input" + os.path.splitext(source)[1])
+                shutil.copyfile(source, path)
+                trace = os.path.join(self.tmp(), "trace")
+                result = subprocess.run(["strace", "-f", "-e", "trace=%file,%desc", "-o", trace, EXTRACT, "--json",
+                                         "-o", self.tmp(), path], capture_output=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                opens, stats = count_opens_and_stats(trace, path)
+                self.assertEqual(opens, 1)
+                self.assertGreaterEqual(stats, 1)
+                self.assertLessEqual(stats, most_stats)
 
     def write_mail(self, *parts):
         """An e-mail with a text part and attachments given as (bytes, type, file name, encoding)."""
