@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 64 * 1024;
+// What stdio would take for a file of the usual block size: reads longer than it go straight into the
+// reader's memory, with no copy through the buffer.
+constexpr std::size_t kReadBufferBytes = 4096;
 
 DecodeOptions OptionsOf(ConversionRun& run)
 {

@@ -22,7 +22,9 @@
 namespace {
 
 constexpr std::size_t kClassIdSize = 16;
-constexpr std::size_t kReadBufferBytes = 64 * 1024;
+// What stdio would take for a file of the usual block size: reads longer than it go straight into the
+// reader's memory, with no copy through the buffer.
+constexpr std::size_t kReadBufferBytes = 4096;
 // Streams are copied in pieces of this size, so a copy holds no second whole stream.
 constexpr std::size_t kCopyChunk = 1 << 20;
 
