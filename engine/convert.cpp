@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -16,10 +15,11 @@
 #include "mapitags.h"
 #include "message.h"
 #include "messageclass.h"
+#include "messagerecord.h"
 #include "naming.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "summaryscope.h"
-#include "textcodec.h"
 #include "tnefrecord.h"
 #include "writers.h"
 
@@ -66,13 +66,14 @@ void NoteReadBudget(ConversionRun& run)
     }
 }
 
-void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth)
+void ProcessTnefMessage(ConversionRun& run, MessageRecord& message, int depth)
 {
     if (run.StopRequested()) {
         return;
     }
     MessageSummaryScope summary(run, message, depth);
-    const std::string_view messageClass = MessageClass(message);
+    const TNEFStruct& fields = message.Fields();
+    const std::string_view messageClass = MessageClass(fields);
     const ItemKind kind = ConvertedKind(messageClass);
     if (kind == ItemKind::Contact) {
         WriteVCard(run, message);
@@ -82,22 +83,17 @@ void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth)
         WriteVEvent(run, message);
     }
 
-    const TextProperty meeting = FindUserTextProperty(message, mapi_tags::kPidLidAppointmentMessageClass);
+    const TextProperty meeting = FindUserTextProperty(fields, mapi_tags::kPidLidAppointmentMessageClass);
     if (kind != ItemKind::Appointment && meeting && NamesAppointment(ValueText(meeting.value))) {
         WriteVEvent(run, message);
     }
 
-    if (messageClass == "IPM.Microsoft Mail.Note") {
+    if (IsOrdinaryMail(messageClass, message.Naming())) {
         WriteRtfBodyFile(run, message);
     }
     summary.TakeBody(message);
 
     ProcessAttachments(run, message, depth);
-}
-
-std::string_view MessageClass(const TNEFStruct& message)
-{
-    return { message.messageClass, strnlen(message.messageClass, sizeof message.messageClass) };
 }
 
 InputResult ConvertTnefPath(ConversionRun& run, const char* path)
@@ -151,7 +147,7 @@ void ConvertTnefBytes(ConversionRun& run, ByteSpan bytes)
     ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
 }
 
-void ConvertMessageRecord(ConversionRun& run, TNEFStruct& message)
+void ConvertMessageRecord(ConversionRun& run, MessageRecord& message)
 {
     run.ResetBodyNumbers();
     ProcessTnefMessage(run, message);

@@ -40,15 +40,9 @@ void WritePicture(ConversionRun& run, std::string_view fileName, ByteSpan compou
 
 class OutlookItems final : public AttachedItemReader {
 public:
-    AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment, ByteSpan payload,
-        std::string_view fileName, int depth) const override
+    AttachedItemUse Read(
+        ConversionRun& run, ByteSpan payload, std::string_view fileName, int depth) const override
     {
-        if (MsgRecord* attached = MsgRecord::AttachedMessage(message, attachment)) {
-            if (depth < kMaxNestingDepth) {
-                ProcessTnefMessage(run, attached->Get(), depth + 1);
-            }
-            return AttachedItemUse::Message;
-        }
         if (!HasCompoundSignature(payload)) {
             return AttachedItemUse::File;
         }
@@ -63,12 +57,6 @@ public:
         return AttachedItemUse::File;
     }
 };
-
-// Whether anything was read of a damaged item: one that could not be opened leaves the record empty.
-bool HoldsAnything(const TNEFStruct& record)
-{
-    return record.MapiProperties.count != 0 || record.starting_attach.next != nullptr;
-}
 
 // Only a plain file is looked at: reading the start of a pipe would take it from the other readers.
 bool StartsAsCompoundFile(const char* path)
@@ -104,7 +92,7 @@ std::optional<InputResult> ConvertIfOutlookItem(ConversionRun& run, const char* 
     if (item.Result() == MsgResult::NotOutlookItem) {
         return InputResult { InputStatus::NotTnef, 0, MsgResultText(item.Result()) };
     }
-    if (item.Result() == MsgResult::Damaged && !HoldsAnything(item.Get())) {
+    if (item.Result() == MsgResult::Damaged && !item.HoldsAnything()) {
         return InputResult { InputStatus::DamagedItem, 0, MsgResultText(item.Result()) };
     }
     // A damaged item gives what could be read, as a damaged TNEF stream does.
@@ -116,7 +104,7 @@ void ConvertOutlookItemBytes(ConversionRun& run, ByteSpan bytes)
 {
     MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
     if (item.Result() == MsgResult::Read
-        || (item.Result() == MsgResult::Damaged && HoldsAnything(item.Get()))) {
+        || (item.Result() == MsgResult::Damaged && item.HoldsAnything())) {
         ConvertMessageRecord(run, item.Get());
     }
 }
