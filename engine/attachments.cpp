@@ -1,6 +1,6 @@
-// Attachments of a message: choosing their data and name, decoding nested streams, writing files.
+// Attachments of a message: choosing their data and name, decoding nested streams, walking attached
+// messages, writing files.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -8,8 +8,10 @@
 #include "conversionrun.h"
 #include "mapitags.h"
 #include "message.h"
+#include "messagerecord.h"
 #include "naming.h"
 #include "producedfile.h"
+#include "recordvalues.h"
 #include "summaryscope.h"
 #include "textcodec.h"
 #include "tnefrecord.h"
@@ -94,7 +96,7 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
 
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
 // handled as one (and so is not written as a file).
-bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
+bool ProcessNestedStream(ConversionRun& run, MessageRecord& message, const Payload& payload, int depth)
 {
     const auto signature = ReadU32(ByteSpan(payload.data, payload.size));
     if (depth >= kMaxNestingDepth || !signature || TNEFCheckForSignature(*signature) != 0) {
@@ -109,11 +111,10 @@ bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
     if (nested.Damage()) {
         run.RecordDamage(nested.Damage()->offset, nested.Damage()->what);
     }
-    // The nested record holds its own copy of everything it needs: the parent's copy of the stream
-    // goes now, so that a message nested many levels deep holds about two copies at a time, not one
-    // per level. Both readers free values with free(); an empty value has no buffer.
-    std::free(payload.holder->data);
-    *payload.holder = { nullptr, 0 };
+    // The nested record holds its own copy of everything it needs: the parent's record lets its copy
+    // of the stream go now, so that a message nested many levels deep holds about two copies at a
+    // time, not one per level.
+    message.ReleaseValue(*payload.holder);
     NoteReadBudget(run);
     ProcessTnefMessage(run, nested.Get(), depth + 1);
     return true;
@@ -121,22 +122,29 @@ bool ProcessNestedStream(ConversionRun& run, const Payload& payload, int depth)
 
 } // namespace
 
-void ProcessAttachments(ConversionRun& run, TNEFStruct& message, int depth)
+void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
 {
-    const int codePage = MessageCodePage(message);
+    const int codePage = MessageCodePage(message.Fields());
     int position = 0;
-    for (Attachment* attachment = message.starting_attach.next; attachment && !run.StopRequested();
+    for (Attachment* attachment = message.Fields().starting_attach.next; attachment && !run.StopRequested();
          attachment = attachment->next) {
         ++position;
         Payload payload;
         const bool hasPayload = ChoosePayload(*attachment, payload);
-        if (hasPayload && ProcessNestedStream(run, payload, depth)) {
+        if (hasPayload && ProcessNestedStream(run, message, payload, depth)) {
+            continue;
+        }
+        // A message the record's reader decoded from the attachment is walked instead of a file.
+        if (MessageRecord* attached = message.AttachedMessage(*attachment)) {
+            if (depth < kMaxNestingDepth) {
+                ProcessTnefMessage(run, *attached, depth + 1);
+            }
             continue;
         }
         std::string sentName = AttachmentName(*attachment, position, codePage);
         const AttachedItemReader* items = run.Settings().attachedItems;
         const AttachedItemUse use = items
-            ? items->Read(run, message, *attachment, ByteSpan(payload.data, payload.size), sentName, depth)
+            ? items->Read(run, ByteSpan(payload.data, payload.size), sentName, depth)
             : AttachedItemUse::File;
         if (!hasPayload || use == AttachedItemUse::Message) {
             continue;

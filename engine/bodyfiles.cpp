@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "mapitags.h"
-#include "message.h"
+#include "messagerecord.h"
 #include "naming.h"
 #include "producedfile.h"
+#include "recordvalues.h"
 #include "rtfbody.h"
 #include "textcodec.h"
 
@@ -103,8 +104,9 @@ std::string LinkContentFiles(std::string_view html, const std::map<std::string, 
 
 } // namespace
 
-void WriteRtfBodyFile(ConversionRun& run, TNEFStruct& message)
+void WriteRtfBodyFile(ConversionRun& run, MessageRecord& record)
 {
+    TNEFStruct& message = record.Fields();
     const HeldRtfText rtf(run,
         MAPIFindProperty(
             &message.MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)),

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "conversionrun.h"
-#include "libytnef.h"
+
+class MessageRecord; // messagerecord.h
 
 // The RTF body of ordinary mail (PR_RTF_COMPRESSED), written as "<subject><n>.rtf", n counting the
 // bodies of the stream.
-void WriteRtfBodyFile(ConversionRun& run, TNEFStruct& message);
+void WriteRtfBodyFile(ConversionRun& run, MessageRecord& message);
 
 // Writes each message's body that has no file yet (HTML, plain text, or the RTF of a class that
 // gets no body file) into the run's output folder as "<subject><n>.html", ".txt" or ".rtf", n being

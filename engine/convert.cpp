@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -15,10 +14,11 @@
 #include "mapitags.h"
 #include "message.h"
 #include "messageclass.h"
+#include "messagerecord.h"
 #include "naming.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "summaryscope.h"
-#include "textcodec.h"
 #include "tnefrecord.h"
 #include "writers.h"
 
@@ -55,13 +55,14 @@ void NoteReadBudget(ConversionRun& run)
     }
 }
 
-void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth)
+void ProcessTnefMessage(ConversionRun& run, MessageRecord& message, int depth)
 {
     if (run.StopRequested()) {
         return;
     }
     MessageSummaryScope summary(run, message, depth);
-    const std::string_view messageClass = MessageClass(message);
+    const TNEFStruct& fields = message.Fields();
+    const std::string_view messageClass = MessageClass(fields);
     const ItemKind kind = ConvertedKind(messageClass);
     if (kind == ItemKind::Contact) {
         WriteVCard(run, message);
@@ -71,22 +72,17 @@ void ProcessTnefMessage(ConversionRun& run, TNEFStruct& message, int depth)
         WriteVEvent(run, message);
     }
 
-    const TextProperty meeting = FindUserTextProperty(message, mapi_tags::kPidLidAppointmentMessageClass);
+    const TextProperty meeting = FindUserTextProperty(fields, mapi_tags::kPidLidAppointmentMessageClass);
     if (kind != ItemKind::Appointment && meeting && NamesAppointment(ValueText(meeting.value))) {
         WriteVEvent(run, message);
     }
 
-    if (messageClass == "IPM.Microsoft Mail.Note") {
+    if (IsOrdinaryMail(messageClass, message.Naming())) {
         WriteRtfBodyFile(run, message);
     }
     summary.TakeBody(message);
 
     ProcessAttachments(run, message, depth);
-}
-
-std::string_view MessageClass(const TNEFStruct& message)
-{
-    return { message.messageClass, strnlen(message.messageClass, sizeof message.messageClass) };
 }
 
 InputResult ConvertTnefInput(ConversionRun& run, int fd, std::uint64_t size)
@@ -120,7 +116,7 @@ void ConvertTnefBytes(ConversionRun& run, ByteSpan bytes)
     ConvertStream(run, TnefRecord::DecodeMemory(bytes, OptionsOf(run)));
 }
 
-void ConvertMessageRecord(ConversionRun& run, TNEFStruct& message)
+void ConvertMessageRecord(ConversionRun& run, MessageRecord& message)
 {
     run.ResetBodyNumbers();
     ProcessTnefMessage(run, message);

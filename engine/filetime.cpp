@@ -3,6 +3,7 @@
 #include "filetime.h"
 
 #include "bytes.h"
+#include "recordvalues.h"
 #include "textcodec.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include "contactproperties.h"
 #include "mapitags.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "recurrencetext.h"
+#include "summaryproperties.h"
 #include "summarytext.h"
 #include "textcodec.h"
 

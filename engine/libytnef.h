@@ -1,5 +1,7 @@
 // The one place that includes libytnef's header: it lacks an extern "C" guard, needs <cstdio> first,
-// and defines BYTE, WORD, DWORD as macros, so public engine headers never include this one.
+// and defines BYTE, WORD, DWORD as macros. Only the files that call libytnef include this one (the
+// engine's record, readers and writers, and msg/'s readers); the headers that other folders include
+// never reach it (tests/layering checks that).
 #pragma once
 
 #include <cstddef>

@@ -26,6 +26,15 @@ bool IsClassOf(std::string_view messageClass, std::string_view base)
 
 } // namespace
 
+bool IsOrdinaryMail(std::string_view messageClass, ClassNaming naming)
+{
+    constexpr std::string_view kTnefNote = "IPM.Microsoft Mail.Note";
+    if (naming == ClassNaming::Tnef) {
+        return messageClass == kTnefNote;
+    }
+    return messageClass == "IPM.Note" || messageClass == "IPM" || messageClass == kTnefNote;
+}
+
 ItemKind ConvertedKind(std::string_view messageClass)
 {
     if (messageClass == "IPM.Contact") {

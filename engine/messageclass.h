@@ -5,6 +5,15 @@
 
 enum class ItemKind { Other, Contact, Task, Appointment };
 
+// How a record names its message class: as a TNEF stream's attMessageClass, which calls ordinary
+// mail "IPM.Microsoft Mail.Note" (MS-OXTNEF 2.1.3.3.3), or as an Outlook item's PR_MESSAGE_CLASS,
+// which calls it "IPM.Note" (MS-OXCMSG 2.2.1.3).
+enum class ClassNaming { Tnef, Mapi };
+
+// Whether the class is ordinary mail, whose RTF body is written as a file: exactly
+// "IPM.Microsoft Mail.Note" in a TNEF stream; "IPM.Note", "IPM" or that TNEF name in an Outlook item.
+bool IsOrdinaryMail(std::string_view messageClass, ClassNaming naming);
+
 // The converter of a class: exactly "IPM.Contact", "IPM.Task" or "IPM.Appointment", with case.
 ItemKind ConvertedKind(std::string_view messageClass);
 

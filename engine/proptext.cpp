@@ -5,6 +5,7 @@
 
 #include "filetime.h"
 #include "mapitags.h"
+#include "recordvalues.h"
 #include "textcodec.h"
 
 namespace {

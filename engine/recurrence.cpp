@@ -10,6 +10,7 @@
 
 #include "mapitags.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "recurrencepattern.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "bytes.h"
 #include "conversionrun.h"
+#include "recordvalues.h"
 #include "textcodec.h"
 
 namespace {

@@ -8,11 +8,13 @@
 #include "bytes.h"
 #include "itemsummary.h"
 #include "mapitags.h"
-#include "message.h"
 #include "messageclass.h"
+#include "messagerecord.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "rtfbody.h"
 #include "summary.h"
+#include "summaryproperties.h"
 #include "summaryscope.h"
 #include "summarytext.h"
 #include "textcodec.h"
@@ -235,8 +237,31 @@ std::string SubjectText(const TNEFStruct& message)
     return {};
 }
 
-MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
+// The recipients of one type as PR_DISPLAY_TO and PR_DISPLAY_CC list them (MS-OXOMSG 2.2.1.7):
+// their display names joined by "; ", as summary text.
+std::string RecipientList(const MessageRecord& record, std::uint32_t type)
 {
+    std::string list;
+    for (const Recipient& recipient : record.Recipients()) {
+        if (recipient.type == type && !recipient.name.empty()) {
+            list += (list.empty() ? "" : "; ")
+                + DecodeMessageText(recipient.name, MessageCodePage(record.Fields()));
+        }
+    }
+    return MakeSummaryText(list);
+}
+
+// The message's own PR_DISPLAY_TO or PR_DISPLAY_CC, else (when it is missing or empty) the list its
+// recipients make: an Outlook item's recipient storages; a TNEF stream's record holds none.
+std::string DisplayList(const MessageRecord& record, std::uint32_t id, std::uint32_t type)
+{
+    std::string list = FindSummaryText(record.Fields(), id).value_or(std::string());
+    return list.empty() ? RecipientList(record, type) : list;
+}
+
+MessageSummary Summarize(const MessageRecord& record, int depth, int parent)
+{
+    const TNEFStruct& message = record.Fields();
     MessageSummary summary;
     summary.depth = depth;
     summary.parent = parent;
@@ -244,8 +269,8 @@ MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
     summary.subject = SubjectText(message);
     GatherSender(message, summary);
-    summary.to = FindSummaryText(message, kPidTagDisplayTo).value_or(std::string());
-    summary.cc = FindSummaryText(message, kPidTagDisplayCc).value_or(std::string());
+    summary.to = DisplayList(record, kPidTagDisplayTo, Recipient::kTo);
+    summary.cc = DisplayList(record, kPidTagDisplayCc, Recipient::kCc);
     summary.sent = FindFileTime(message, kPidTagClientSubmitTime);
     if (!summary.sent) {
         summary.sent = AttributeTime(message.dateSent);
@@ -281,7 +306,7 @@ MessageSummary Summarize(const TNEFStruct& message, int depth, int parent)
 
 } // namespace
 
-MessageSummaryScope::MessageSummaryScope(ConversionRun& run, const TNEFStruct& message, int depth)
+MessageSummaryScope::MessageSummaryScope(ConversionRun& run, const MessageRecord& message, int depth)
     : m_run(run)
     , m_filesAtStart(run.Files().size())
 {
@@ -294,8 +319,9 @@ MessageSummaryScope::~MessageSummaryScope()
     m_run.EndMessage();
 }
 
-void MessageSummaryScope::TakeBody(const TNEFStruct& message)
+void MessageSummaryScope::TakeBody(const MessageRecord& record)
 {
+    const TNEFStruct& message = record.Fields();
     MessageBody& body = m_run.Summaries()[m_index].body;
     // Only this message's own files were registered since it began: its converted files and body.
     const std::vector<ProducedFile>& files = m_run.Files();
@@ -306,7 +332,7 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
             return;
         }
     }
-    if (TakeRtfBody(message, body)) {
+    if (TakeRtfBody(record, body)) {
         return;
     }
     if (FindHtmlBody(message, body.text)) {
@@ -320,8 +346,9 @@ void MessageSummaryScope::TakeBody(const TNEFStruct& message)
     }
 }
 
-bool MessageSummaryScope::TakeRtfBody(const TNEFStruct& message, MessageBody& body)
+bool MessageSummaryScope::TakeRtfBody(const MessageRecord& record, MessageBody& body)
 {
+    const TNEFStruct& message = record.Fields();
     std::string text;
     {
         const HeldRtfText rtf(m_run,

@@ -5,24 +5,26 @@
 #include <string>
 
 #include "conversionrun.h"
-#include "libytnef.h"
+
+class MessageRecord; // messagerecord.h
+struct Attachment; // libytnef.h
 
 // Lives for the whole processing of one message: gathers its summary when made, and makes it the
 // run's innermost open message, which the files registered meanwhile belong to.
 class MessageSummaryScope {
 public:
-    MessageSummaryScope(ConversionRun& run, const TNEFStruct& message, int depth);
+    MessageSummaryScope(ConversionRun& run, const MessageRecord& message, int depth);
     ~MessageSummaryScope();
     MessageSummaryScope(const MessageSummaryScope&) = delete;
     MessageSummaryScope& operator=(const MessageSummaryScope&) = delete;
 
     // Called after the body step and before the attachments: takes the RTF body file that this
     // message registered, else its best other body.
-    void TakeBody(const TNEFStruct& message);
+    void TakeBody(const MessageRecord& message);
 
 private:
     // The RTF body when it fits the run's held-body budget; false to look for another body.
-    bool TakeRtfBody(const TNEFStruct& message, MessageBody& body);
+    bool TakeRtfBody(const MessageRecord& message, MessageBody& body);
     void NoteBodyLeftOut(std::size_t size);
 
     ConversionRun& m_run;

@@ -1,10 +1,5 @@
-// Texts and times of a message summary.
+// Texts of a message summary: control characters made visible, bounded.
 #include "summarytext.h"
-
-#include "filetime.h"
-#include "mapitags.h"
-#include "proptext.h"
-#include "textcodec.h"
 
 namespace {
 
@@ -18,22 +13,6 @@ void AppendControlPicture(std::string& out, unsigned char c)
     out.push_back(static_cast<char>(0xE0 | (picture >> 12)));
     out.push_back(static_cast<char>(0x80 | ((picture >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (picture & 0x3F)));
-}
-
-const variableLength* Lookup(const TNEFStruct& message, std::uint32_t type, std::uint32_t id, bool named)
-{
-    return named ? FindUserProperty(message, type, id) : FindProperty(message, type, id);
-}
-
-std::optional<std::string> FindText(const TNEFStruct& message, std::uint32_t id, bool named)
-{
-    if (const variableLength* wide = Lookup(message, PT_UNICODE, id, named)) {
-        return SanitizeUtf8(ValueText(wide));
-    }
-    if (const variableLength* narrow = Lookup(message, PT_STRING8, id, named)) {
-        return DecodeMessageText(ValueText(narrow), MessageCodePage(message));
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -65,20 +44,6 @@ std::string MakeSummaryText(std::string_view utf8)
     return visible;
 }
 
-std::optional<std::string> FindSummaryText(const TNEFStruct& message, std::uint32_t id, bool named)
-{
-    std::optional<std::string> text = FindText(message, id, named);
-    if (text) {
-        *text = MakeSummaryText(*text);
-    }
-    return text;
-}
-
-std::optional<std::string> FindWholeText(const TNEFStruct& message, std::uint32_t id)
-{
-    return FindText(message, id, false);
-}
-
 bool IsDirectoryAddress(std::string_view type, std::string_view address)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -94,35 +59,4 @@ bool IsDirectoryAddress(std::string_view type, std::string_view address)
         return true;
     };
     return (type.size() == 2 && startsWith(type, "ex")) || startsWith(address, "/o=");
-}
-
-std::optional<std::string> FindSmtpAddress(
-    const TNEFStruct& message, std::initializer_list<std::uint32_t> ids)
-{
-    for (const std::uint32_t id : ids) {
-        if (std::optional<std::string> address = FindSummaryText(message, id); address && !address->empty()) {
-            return address;
-        }
-    }
-    std::optional<std::string> address = FindSummaryText(message, mapi_tags::kPidTagSmtpAddress);
-    return address && !address->empty() ? address : std::nullopt;
-}
-
-std::optional<MessageTime> FindFileTime(const TNEFStruct& message, std::uint32_t id, bool named)
-{
-    dtr date {};
-    if (!ReadFileTime(Lookup(message, PT_SYSTIME, id, named), date)) {
-        return std::nullopt;
-    }
-    MessageTime time = *AttributeTime(date);
-    time.utc = true;
-    return time;
-}
-
-std::optional<MessageTime> AttributeTime(const dtr& date)
-{
-    if (date.wYear == 0) {
-        return std::nullopt;
-    }
-    return MessageTime { date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond, false };
 }

@@ -38,34 +38,6 @@ int CloseFileSource(TNEFIOStruct*)
     return 0;
 }
 
-} // namespace
-
-TnefRecord::TnefRecord()
-    : m_record(std::make_unique<TNEFStruct>())
-{
-    TNEFInitialize(m_record.get());
-    m_record->Debug = 0;
-}
-
-TnefRecord::~TnefRecord()
-{
-    Release();
-}
-
-void TnefRecord::Release()
-{
-    if (!m_record) {
-        return;
-    }
-    if (m_ownReader) {
-        FreeOwnRecord(*m_record);
-    } else {
-        TNEFFree(m_record.get());
-    }
-}
-
-namespace {
-
 void CompareWithOwnReader(TnefSource& source, const TNEFStruct& library, ReaderComparison& comparison)
 {
     TNEFStruct own;
@@ -83,31 +55,31 @@ void CompareWithOwnReader(TnefSource& source, const TNEFStruct& library, ReaderC
 // The shared choice: libytnef when the headers show nothing it stops at and few enough attachments,
 // and its result is complete; the engine's reader otherwise.
 template <typename LibraryParse>
-void Decode(TnefSource& source, const DecodeOptions& options, std::unique_ptr<TNEFStruct>& record,
-    int& result, bool& ownReader, std::optional<StreamDamage>& damage, LibraryParse parse)
+void Decode(TnefSource& source, const DecodeOptions& options, MessageRecord& record, int& result,
+    bool& ownReader, std::optional<StreamDamage>& damage, LibraryParse parse)
 {
     TnefScan scan = ScanTnefStream(source, options.stop);
     if (!options.stop.stop_requested()) {
         damage = std::move(scan.damage);
     }
     if (IsForLibrary(scan)) {
-        result = parse(*record);
-        if (IsLibraryRecordComplete(result, *record)) {
+        record.Clear(MessageRecord::Maker::Library);
+        result = parse(record.Fields());
+        if (IsLibraryRecordComplete(result, record.Fields())) {
             if (options.comparison && source.Rewind()) {
-                CompareWithOwnReader(source, *record, *options.comparison);
+                CompareWithOwnReader(source, record.Fields(), *options.comparison);
             }
             return;
         }
-        TNEFFree(record.get());
-        TNEFInitialize(record.get());
-        record->Debug = 0;
+        // The engine's reader reads the stream again, into an empty record.
+        record.Clear(MessageRecord::Maker::Engine);
         if (!source.Rewind()) {
             result = -1;
             return;
         }
     }
     ownReader = true;
-    result = ReadTnefStream(source, *record, options.stop, options.budget);
+    result = ReadTnefStream(source, record.Fields(), options.stop, options.budget);
 }
 
 } // namespace

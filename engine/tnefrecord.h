@@ -1,17 +1,16 @@
 // One decoded TNEF stream and its owner. libytnef stays the decoder of record; the engine's own
 // reader decodes the streams whose libytnef result would be incomplete or would cost more than linear
-// time (readerchoice.h). Either way the walk gets the same record, and the owner frees it the way it
-// was made.
+// time (readerchoice.h). Either way the walk gets the same record, which frees itself the way it was
+// made.
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 
 #include "bytes.h"
-#include "libytnef.h"
+#include "messagerecord.h"
 #include "readerchoice.h"
 
 struct ReaderComparison;
@@ -37,9 +36,8 @@ public:
 
     TnefRecord(TnefRecord&&) noexcept = default;
     TnefRecord& operator=(TnefRecord&&) noexcept = default;
-    ~TnefRecord();
 
-    TNEFStruct& Get() { return *m_record; }
+    MessageRecord& Get() { return m_record; }
     int Result() const { return m_result; }
     bool FromOwnReader() const { return m_ownReader; }
     // Where the stream's framing broke; the record holds what came before. None for a whole stream
@@ -47,10 +45,9 @@ public:
     const std::optional<StreamDamage>& Damage() const { return m_damage; }
 
 private:
-    TnefRecord();
-    void Release();
+    TnefRecord() = default;
 
-    std::unique_ptr<TNEFStruct> m_record;
+    MessageRecord m_record; // a TNEF stream's, made by whichever reader read it
     int m_result = 0;
     bool m_ownReader = false;
     std::optional<StreamDamage> m_damage;

@@ -7,8 +7,10 @@
 #include "contactproperties.h"
 #include "filetime.h"
 #include "mapitags.h"
+#include "messagerecord.h"
 #include "producedfile.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "textcodec.h"
 #include "writers.h"
 
@@ -194,8 +196,9 @@ void WriteCard(const TNEFStruct& message, std::FILE* file, const TextProperty& n
 
 } // namespace
 
-void WriteVCard(ConversionRun& run, TNEFStruct& message)
+void WriteVCard(ConversionRun& run, MessageRecord& record)
 {
+    TNEFStruct& message = record.Fields();
     // The contact's name: display name, else company name (only presence counts), else the subject,
     // else "unknown".
     TextProperty name = FindTextProperty(message, kPidTagDisplayName);

@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "mapitags.h"
-#include "message.h"
+#include "messagerecord.h"
 #include "producedfile.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "recurrence.h"
 #include "rtfbody.h"
 #include "textcodec.h"
@@ -196,7 +197,8 @@ void WriteEvent(ConversionRun& run, const TNEFStruct& message, std::FILE* file)
 
 } // namespace
 
-void WriteVEvent(ConversionRun& run, TNEFStruct& message)
+void WriteVEvent(ConversionRun& run, MessageRecord& record)
 {
+    TNEFStruct& message = record.Fields();
     WriteConvertedFile(run, "calendar", ".vcs", [&](std::FILE* file) { WriteEvent(run, message, file); });
 }

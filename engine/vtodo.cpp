@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "mapitags.h"
+#include "messagerecord.h"
 #include "producedfile.h"
 #include "proptext.h"
+#include "recordvalues.h"
 #include "textcodec.h"
 #include "writers.h"
 
@@ -14,9 +16,12 @@ namespace {
 
 using namespace mapi_tags;
 
-void WriteAttendeeLines(const TNEFStruct& message, std::FILE* file)
+// The task's owners as attendees, when the task is addressed to someone: it has a PR_DISPLAY_TO (in
+// either form, even empty), or its record holds a To recipient with a name (an Outlook item's).
+void WriteAttendeeLines(const MessageRecord& record, std::FILE* file)
 {
-    if (!FindTextProperty(message, kPidTagDisplayTo)) {
+    const TNEFStruct& message = record.Fields();
+    if (!FindTextProperty(message, kPidTagDisplayTo) && !record.HasNamedRecipient(Recipient::kTo)) {
         return;
     }
     const TextProperty list = FindUserTextProperty(message, kPidLidTaskOwner);
@@ -40,8 +45,9 @@ void WriteTextAttributeLine(const TNEFStruct& message, std::FILE* file, std::str
     }
 }
 
-void WriteTask(const TNEFStruct& message, std::FILE* file)
+void WriteTask(const MessageRecord& record, std::FILE* file)
 {
+    const TNEFStruct& message = record.Fields();
     WriteText(file, "BEGIN:VCALENDAR\n");
     WriteText(file, "PRODID:-//Orvelline//Tarnwick//EN\n");
     WriteText(file, "VERSION:2.0\n");
@@ -56,7 +62,7 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
     if (const TextProperty organizer = FindUserTextProperty(message, kPidLidTaskLastUser)) {
         WriteCalendarLine(file, "ORGANIZER", TextWithoutControls(TextOf(message, organizer)));
     }
-    WriteAttendeeLines(message, file);
+    WriteAttendeeLines(record, file);
     WriteTextAttributeLine(message, file, "SUMMARY", kPidTagSubject, message.subject);
     WriteTextAttributeLine(message, file, "DESCRIPTION", kPidTagBody, message.body);
     WriteDateTimeLine(file, "DTSTAMP:", FindProperty(message, PT_SYSTIME, kPidTagCreationTime));
@@ -69,13 +75,14 @@ void WriteTask(const TNEFStruct& message, std::FILE* file)
 
 } // namespace
 
-void WriteVTodo(ConversionRun& run, TNEFStruct& message)
+void WriteVTodo(ConversionRun& run, MessageRecord& record)
 {
+    const TNEFStruct& message = record.Fields();
     const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic);
     if (!topic) {
         return;
     }
     std::string name = TextOf(message, topic);
     name.erase(name.find_last_not_of(' ') + 1);
-    WriteConvertedFile(run, name, ".vcs", [&message](std::FILE* file) { WriteTask(message, file); });
+    WriteConvertedFile(run, name, ".vcs", [&record](std::FILE* file) { WriteTask(record, file); });
 }

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "conversionrun.h"
-#include "libytnef.h"
 
-void WriteVCard(ConversionRun& run, TNEFStruct& message);
-void WriteVEvent(ConversionRun& run, TNEFStruct& message);
-void WriteVTodo(ConversionRun& run, TNEFStruct& message);
+class MessageRecord; // messagerecord.h
+
+void WriteVCard(ConversionRun& run, MessageRecord& message);
+void WriteVEvent(ConversionRun& run, MessageRecord& message);
+void WriteVTodo(ConversionRun& run, MessageRecord& message);

@@ -11,20 +11,18 @@
 #include <gsf/gsf-infile-msole.h>
 
 #include "compoundfile.h"
+#include "libytnef.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
 #include "message.h"
+#include "messagerecord.h"
 #include "msgproperties.h"
-#include "tnefreader.h"
 
 namespace {
 
 constexpr char kPropertyStream[] = "__properties_version1.0";
 constexpr char kAttachmentPrefix[] = "__attach_version1.0_#";
 constexpr char kRecipientPrefix[] = "__recip_version1.0_#";
-
-constexpr std::uint32_t kMapiTo = 1;
-constexpr std::uint32_t kMapiCc = 2;
 
 // PR_ATTACH_METHOD values (MS-OXCMSG 2.2.2.9).
 constexpr std::uint32_t kAttachEmbeddedMessage = 5;
@@ -35,15 +33,6 @@ constexpr WORD kAtypOle = 2;
 
 // OLE objects are copied with their storages down to this depth.
 constexpr int kMaxObjectDepth = 16;
-
-// The class of a message as the walk expects it: ordinary mail under the name a TNEF stream gives
-// it in attMessageClass (MS-OXTNEF 2.1.3.3.3), so that its RTF body is written as for a stream; other
-// classes as they are, as the walk and the summaries name them.
-std::string_view TnefMessageClass(std::string_view mapiClass)
-{
-    return mapiClass == "IPM.Note" || mapiClass == "IPM" ? std::string_view("IPM.Microsoft Mail.Note")
-                                                         : mapiClass;
-}
 
 const variableLength* FindValue(MAPIProps& props, std::uint16_t type, std::uint16_t id)
 {
@@ -109,13 +98,6 @@ bool AppendProperty(MAPIProps& props, std::uint32_t tag, variableLength value)
     return true;
 }
 
-bool AppendText(MAPIProps& props, std::uint16_t id, std::string_view text)
-{
-    variableLength value {};
-    StoreText(value, text);
-    return value.data && AppendProperty(props, PROP_TAG(PT_UNICODE, id), value);
-}
-
 // The children of a storage whose names begin with `prefix`, by the number after it (hexadecimal),
 // in the order of that number.
 std::vector<std::pair<unsigned long, int>> NumberedChildren(GsfInfile* storage, std::string_view prefix)
@@ -148,13 +130,6 @@ const char* MsgResultText(MsgResult result)
     return "";
 }
 
-// Identifies the records this reader made: their IO block is otherwise unused, so its open
-// procedure marks them and its data points at the record's attached messages.
-static int MarkOutlookRecord(TNEFIOStruct*)
-{
-    return 0;
-}
-
 struct MsgRecord::Reading {
     CompoundFile& file;
     NameMap names;
@@ -164,17 +139,17 @@ struct MsgRecord::Reading {
     static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop);
 
     // Reads one message storage into `into`; false when it holds no message property stream.
-    bool ReadMessage(GsfInfile* storage, PropertyHeader header, MsgRecord& into, int depth)
+    bool ReadMessage(GsfInfile* storage, PropertyHeader header, MessageRecord& into, int depth)
     {
         if (!ChildByName(storage, kPropertyStream)) {
             return false;
         }
         StorageProperties read = ReadStorageProperties(storage, header, names, file);
         damaged = damaged || read.damaged;
-        TNEFStruct& record = into.Get();
+        TNEFStruct& record = into.Fields();
         record.MapiProperties = read.props;
         FillFields(record);
-        AddRecipientLists(storage, record.MapiProperties);
+        ReadRecipients(storage, into);
         ReadAttachments(storage, into, depth);
         return true;
     }
@@ -182,8 +157,8 @@ struct MsgRecord::Reading {
     void FillFields(TNEFStruct& record)
     {
         MAPIProps& props = record.MapiProperties;
-        const std::string_view messageClass
-            = TnefMessageClass(FindText(props, mapi_tags::kPidTagMessageClass));
+        // The class as the item holds it: the record names it so (ClassNaming::Mapi).
+        const std::string_view messageClass = FindText(props, mapi_tags::kPidTagMessageClass);
         messageClass.copy(record.messageClass, sizeof record.messageClass - 1);
         const variableLength* subject = FindValue(props, PT_STRING8, mapi_tags::kPidTagSubject);
         if (!subject) {
@@ -216,16 +191,9 @@ struct MsgRecord::Reading {
         }
     }
 
-    // PR_DISPLAY_TO and PR_DISPLAY_CC from the recipient storages when the message lacks them.
-    void AddRecipientLists(GsfInfile* storage, MAPIProps& props)
+    // The recipient storages, in the order of their numbers: each one's type and display name.
+    void ReadRecipients(GsfInfile* storage, MessageRecord& into)
     {
-        const bool hasTo = !FindText(props, mapi_tags::kPidTagDisplayTo).empty();
-        const bool hasCc = !FindText(props, mapi_tags::kPidTagDisplayCc).empty();
-        if (hasTo && hasCc) {
-            return;
-        }
-        std::string to;
-        std::string cc;
         for (const auto& [number, index] : NumberedChildren(storage, kRecipientPrefix)) {
             GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, index));
             GsfInfile* recipient = AsStorage(child.get());
@@ -234,26 +202,15 @@ struct MsgRecord::Reading {
             }
             StorageProperties read = ReadStorageProperties(recipient, PropertyHeader::Other, names, file);
             damaged = damaged || read.damaged;
-            const std::string name(FindText(read.props, mapi_tags::kPidTagDisplayName));
-            const std::uint32_t type = FindLong(read.props, mapi_tags::kPidTagRecipientType).value_or(0);
+            into.AddRecipient({ FindLong(read.props, mapi_tags::kPidTagRecipientType).value_or(0),
+                std::string(FindText(read.props, mapi_tags::kPidTagDisplayName)) });
             FreeOwnMapiProps(read.props);
-            std::string& list = type == kMapiTo ? to : type == kMapiCc ? cc : to;
-            if (name.empty() || (type != kMapiTo && type != kMapiCc)) {
-                continue;
-            }
-            list += (list.empty() ? "" : "; ") + name;
-        }
-        if (!hasTo && !to.empty()) {
-            AppendText(props, mapi_tags::kPidTagDisplayTo, to);
-        }
-        if (!hasCc && !cc.empty()) {
-            AppendText(props, mapi_tags::kPidTagDisplayCc, cc);
         }
     }
 
-    void ReadAttachments(GsfInfile* storage, MsgRecord& into, int depth)
+    void ReadAttachments(GsfInfile* storage, MessageRecord& into, int depth)
     {
-        Attachment* last = &into.Get().starting_attach;
+        Attachment* last = &into.Fields().starting_attach;
         for (const auto& [number, index] : NumberedChildren(storage, kAttachmentPrefix)) {
             if (stop.stop_requested()) {
                 return;
@@ -276,7 +233,7 @@ struct MsgRecord::Reading {
         }
     }
 
-    void ReadAttachment(GsfInfile* storage, Attachment& attachment, MsgRecord& into, int depth)
+    void ReadAttachment(GsfInfile* storage, Attachment& attachment, MessageRecord& into, int depth)
     {
         StorageProperties read = ReadStorageProperties(
             storage, PropertyHeader::Other, names, file, { mapi_tags::kPidTagAttachDataObject });
@@ -311,19 +268,19 @@ struct MsgRecord::Reading {
         }
     }
 
-    // An embedded message storage, read down to the walk's nesting limit.
-    void ReadAttachedMessage(GsfInfile* storage, const Attachment& attachment, MsgRecord& into, int depth)
+    // An embedded message storage, read down to the walk's nesting limit, as the message that
+    // `attachment` of `into` holds.
+    void ReadAttachedMessage(GsfInfile* storage, const Attachment& attachment, MessageRecord& into, int depth)
     {
         if (depth + 1 > kMaxNestingDepth) {
             return;
         }
-        std::unique_ptr<MsgRecord> nested(new MsgRecord());
+        auto nested = std::make_unique<MessageRecord>(ClassNaming::Mapi);
         if (!ReadMessage(storage, PropertyHeader::EmbeddedMessage, *nested, depth + 1)) {
             damaged = true;
             return;
         }
-        nested->m_result = MsgResult::Read;
-        into.m_attached->emplace_back(&attachment, std::move(nested));
+        into.AddAttachedMessage(attachment, std::move(nested));
     }
 
     // An OLE object's storage, as a TNEF stream holds it: PR_ATTACH_DATA_OBJ with the object's class
@@ -351,47 +308,19 @@ struct MsgRecord::Reading {
 };
 
 MsgRecord::MsgRecord()
-    : m_record(std::make_unique<TNEFStruct>())
-    , m_attached(std::make_unique<AttachedTable>())
+    : m_record(std::make_unique<MessageRecord>(ClassNaming::Mapi))
 {
-    TNEFInitialize(m_record.get());
-    m_record->Debug = 0;
-    m_record->IO.InitProc = MarkOutlookRecord;
-    m_record->IO.data = m_attached.get();
 }
 
 MsgRecord::MsgRecord(MsgRecord&&) noexcept = default;
-MsgRecord& MsgRecord::operator=(MsgRecord&& other) noexcept
-{
-    if (this != &other) {
-        if (m_record) {
-            FreeOwnRecord(*m_record);
-        }
-        m_record = std::move(other.m_record);
-        m_result = other.m_result;
-        m_attached = std::move(other.m_attached);
-    }
-    return *this;
-}
+MsgRecord& MsgRecord::operator=(MsgRecord&&) noexcept = default;
+MsgRecord::~MsgRecord() = default;
 
-MsgRecord::~MsgRecord()
+bool MsgRecord::HoldsAnything() const
 {
-    if (m_record) {
-        FreeOwnRecord(*m_record);
-    }
-}
-
-MsgRecord* MsgRecord::AttachedMessage(TNEFStruct& message, const Attachment& attachment)
-{
-    if (message.IO.InitProc != MarkOutlookRecord || !message.IO.data) {
-        return nullptr;
-    }
-    for (auto& [holder, record] : *static_cast<AttachedTable*>(message.IO.data)) {
-        if (holder == &attachment) {
-            return record.get();
-        }
-    }
-    return nullptr;
+    const TNEFStruct& message = m_record->Fields();
+    return message.MapiProperties.count != 0 || message.starting_attach.next != nullptr
+        || m_record->HasNamedRecipient(Recipient::kTo) || m_record->HasNamedRecipient(Recipient::kCc);
 }
 
 MsgResult MsgRecord::Reading::Decode(
@@ -401,7 +330,7 @@ MsgResult MsgRecord::Reading::Decode(
         return opened == CompoundOpen::Damaged ? MsgResult::Damaged : MsgResult::NotOutlookItem;
     }
     Reading reading { file, ReadNameMap(file), std::move(stop) };
-    if (!reading.ReadMessage(file.root.get(), PropertyHeader::TopMessage, record, 0)) {
+    if (!reading.ReadMessage(file.root.get(), PropertyHeader::TopMessage, record.Get(), 0)) {
         return MsgResult::NotOutlookItem;
     }
     return reading.damaged ? MsgResult::Damaged : MsgResult::Read;

@@ -1,14 +1,13 @@
-// One decoded Outlook item (.msg, MS-OXMSG) and its owner: the message, its attachments and the
-// messages attached to it, in the record the engine walks for a TNEF stream.
+// One decoded Outlook item (.msg, MS-OXMSG) and its owner: the message, its recipients, its
+// attachments and the messages attached to it, in the record the engine walks for a TNEF stream.
 #pragma once
 
 #include <memory>
 #include <stop_token>
-#include <utility>
-#include <vector>
 
 #include "bytes.h"
-#include "libytnef.h"
+
+class MessageRecord; // messagerecord.h
 
 enum class MsgResult {
     Read, // the whole item was read
@@ -30,23 +29,19 @@ public:
     MsgRecord& operator=(MsgRecord&&) noexcept;
     ~MsgRecord();
 
-    TNEFStruct& Get() { return *m_record; }
-    const TNEFStruct& Get() const { return *m_record; }
+    // The item's message; the messages attached to it are the record's attached messages.
+    MessageRecord& Get() { return *m_record; }
+    const MessageRecord& Get() const { return *m_record; }
     MsgResult Result() const { return m_result; }
-
-    // The message held by an attachment of an item's message (an embedded message storage), when
-    // `message` is one of these records and the attachment holds one; null otherwise.
-    static MsgRecord* AttachedMessage(TNEFStruct& message, const Attachment& attachment);
+    // Whether the message holds anything to show: properties, attachments, or named To and Cc
+    // recipients. One that could not be opened holds nothing.
+    bool HoldsAnything() const;
 
     struct Reading; // the decoder, in msgrecord.cpp
 
 private:
     MsgRecord();
 
-    std::unique_ptr<TNEFStruct> m_record;
+    std::unique_ptr<MessageRecord> m_record;
     MsgResult m_result = MsgResult::NotOutlookItem;
-    // The messages of attachments that hold one, by attachment. Held apart so that the record can
-    // point at it across moves.
-    using AttachedTable = std::vector<std::pair<const Attachment*, std::unique_ptr<MsgRecord>>>;
-    std::unique_ptr<AttachedTable> m_attached;
 };

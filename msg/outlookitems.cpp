@@ -35,15 +35,9 @@ void WritePicture(ConversionRun& run, std::string_view fileName, ByteSpan compou
 
 class OutlookItems final : public AttachedItemReader {
 public:
-    AttachedItemUse Read(ConversionRun& run, TNEFStruct& message, Attachment& attachment, ByteSpan payload,
-        std::string_view fileName, int depth) const override
+    AttachedItemUse Read(
+        ConversionRun& run, ByteSpan payload, std::string_view fileName, int depth) const override
     {
-        if (MsgRecord* attached = MsgRecord::AttachedMessage(message, attachment)) {
-            if (depth < kMaxNestingDepth) {
-                ProcessTnefMessage(run, attached->Get(), depth + 1);
-            }
-            return AttachedItemUse::Message;
-        }
         if (!StartsAsCompoundFile(payload)) {
             return AttachedItemUse::File;
         }
@@ -59,12 +53,6 @@ public:
     }
 };
 
-// Whether anything was read of a damaged item: one that could not be opened leaves the record empty.
-bool HoldsAnything(const TNEFStruct& record)
-{
-    return record.MapiProperties.count != 0 || record.starting_attach.next != nullptr;
-}
-
 // Outlook items held by e-mail parts, as attached messages of the e-mail.
 class EmbeddedOutlookItems final : public EmbeddedItemReader {
 public:
@@ -72,7 +60,7 @@ public:
     {
         MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
         if (item.Result() == MsgResult::Read
-            || (item.Result() == MsgResult::Damaged && HoldsAnything(item.Get()))) {
+            || (item.Result() == MsgResult::Damaged && item.HoldsAnything())) {
             ConvertMessageRecord(run, item.Get());
         }
     }
@@ -98,7 +86,7 @@ InputResult ConvertOutlookItem(ConversionRun& run, int fd)
     if (item.Result() == MsgResult::NotOutlookItem) {
         return InputResult { InputStatus::NotTnef, 0, MsgResultText(item.Result()) };
     }
-    if (item.Result() == MsgResult::Damaged && !HoldsAnything(item.Get())) {
+    if (item.Result() == MsgResult::Damaged && !item.HoldsAnything()) {
         return InputResult { InputStatus::DamagedItem, 0, MsgResultText(item.Result()) };
     }
     // A damaged item gives what could be read, as a damaged TNEF stream does.

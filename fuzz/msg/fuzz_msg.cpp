@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteSpan bytes(data, size);
     {
         MsgRecord record = MsgRecord::DecodeMemory(bytes);
-        if (record.Result() == MsgResult::NotOutlookItem && record.Get().starting_attach.next) {
-            std::abort(); // no item, yet attachments
+        if (record.Result() == MsgResult::NotOutlookItem && record.HoldsAnything()) {
+            std::abort(); // no item, yet something read
         }
     }
     // Only listed, never written: the run must still walk everything that was read.

@@ -18,7 +18,7 @@ namespace writer_test {
 class ParsedMessage {
 public:
     explicit ParsedMessage(const tnef_fixture::Message& message);
-    TNEFStruct& Record() { return m_record.Get(); }
+    TNEFStruct& Record() { return m_record.Get().Fields(); }
 
 private:
     std::vector<std::uint8_t> m_bytes; // the record points into these

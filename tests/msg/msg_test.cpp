@@ -20,6 +20,7 @@
 #include "filedescriptor.h"
 #include "libytnef.h"
 #include "message.h"
+#include "messagerecord.h"
 #include "mimewriter.h"
 #include "msgrecord.h"
 #include "msgwriter.h"
@@ -211,6 +212,17 @@ Message Mail(std::u16string_view subject)
     return message;
 }
 
+// A task whose owners (PidLidTaskOwner) are Ann and Ben.
+Message Task()
+{
+    Message message;
+    message.Props()
+        .String8(0x001A, "IPM.Task")
+        .Unicode(0x0070, u"Ship it")
+        .Named(kPsetidTask, 0x811F, 0x001F, msg_fixture::Utf16Le(u"Ann; Ben"));
+    return message;
+}
+
 struct Case {
     const char* what;
     std::function<Message()> build;
@@ -260,6 +272,22 @@ TEST_F(MsgTest, ItemsOfEachKind)
             [](MsgTest& t) {
                 EXPECT_EQ(t.Produced(), std::vector<std::string> { "Hello0.rtf" });
                 EXPECT_EQ(t.Text("Hello0.rtf"), "{\\rtf1 Hi there}");
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].messageClass, "IPM.Note"); // as the item holds it
+            } },
+        { "a message of class IPM is ordinary mail too",
+            [] {
+                Message m;
+                m.Props()
+                    .Unicode(0x001A, u"IPM")
+                    .Unicode(0x0037, u"Bare")
+                    .Binary(0x1009, tnef_fixture::CompressRtf("{\\rtf1 bare}"));
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_EQ(t.Produced(), std::vector<std::string> { "Bare0.rtf" });
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].messageClass, "IPM");
             } },
         { "attachments by value keep their bytes and names",
             [&] {
@@ -285,6 +313,19 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 ASSERT_EQ(t.Summaries().size(), 1u);
                 EXPECT_EQ(t.Summaries()[0].to, "Ann; Ben");
                 EXPECT_EQ(t.Summaries()[0].cc, "Cy");
+            } },
+        { "the message's own To comes first; 8-bit recipient names are in its code page",
+            [] {
+                Message m = Mail(u"People");
+                m.Props().Long(0x3FFD, 1251).Unicode(0x0E04, u"Given");
+                m.AddRecipient().String8(0x3001, "\xC0\xED\xED\xE0").Long(0x0C15, 2);
+                m.AddRecipient().String8(0x3001, "Ben").Long(0x0C15, 1);
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].to, "Given");
+                EXPECT_EQ(t.Summaries()[0].cc, "Анна");
             } },
         { "an attached message storage is walked as an attached message, not written",
             [] {
@@ -386,6 +427,28 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 ASSERT_EQ(t.Summaries().size(), 1u);
                 EXPECT_TRUE(t.Summaries()[0].task);
             } },
+        { "a task's owners are its attendees when it has To recipients",
+            [] {
+                Message m = Task();
+                m.AddRecipient().Unicode(0x3001, u"Ann").Long(0x0C15, 1);
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_NE(t.Text("Ship_it.vcs")
+                              .find("ATTENDEE;CN=Ann;ROLE=REQ-PARTICIPANT:Ann\n"
+                                    "ATTENDEE;CN=Ben;ROLE=REQ-PARTICIPANT:Ben\n"),
+                    std::string::npos)
+                    << t.Text("Ship_it.vcs");
+            } },
+        { "and not without",
+            [] {
+                Message m = Task();
+                m.AddRecipient().Unicode(0x3001, u"Cy").Long(0x0C15, 2);
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_EQ(t.Text("Ship_it.vcs").find("ATTENDEE"), std::string::npos) << t.Text("Ship_it.vcs");
+            } },
         { "an OLE picture is also written as a .bmp named after the attachment",
             [] {
                 Message m = Mail(u"Pasted");
@@ -447,7 +510,7 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
                 // The object's storage as a compound file of its own, as Outlook puts it in TNEF.
                 const ByteVector bytes = [&] {
                     MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(compound.data(), compound.size()));
-                    const Attachment* attachment = record.Get().starting_attach.next;
+                    const Attachment* attachment = record.Get().Fields().starting_attach.next;
                     const variableLength* object = MAPIFindProperty(
                         const_cast<MAPIProps*>(&attachment->MAPI), PROP_TAG(PT_OBJECT, 0x3701));
                     return ByteVector(object->data + 16, object->data + object->size);
@@ -492,8 +555,10 @@ TEST(MsgRecordTest, PropertiesAsTheTnefReaderKeepsThem)
     const ByteVector bytes = m.Bytes();
     MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()));
     ASSERT_EQ(record.Result(), MsgResult::Read);
-    TNEFStruct& message = record.Get();
-    EXPECT_STREQ(message.messageClass, "IPM.Microsoft Mail.Note");
+    TNEFStruct& message = record.Get().Fields();
+    // The class as the item holds it, and named so.
+    EXPECT_STREQ(message.messageClass, "IPM.Note");
+    EXPECT_EQ(record.Get().Naming(), ClassNaming::Mapi);
     const variableLength* subject = MAPIFindProperty(&message.MapiProperties, PROP_TAG(PT_UNICODE, 0x0037));
     ASSERT_NE(subject, MAPI_UNDEFINED);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(subject->data), subject->size), std::string("Record\0", 7));
@@ -519,6 +584,35 @@ TEST(MsgRecordTest, PropertiesAsTheTnefReaderKeepsThem)
     }
     EXPECT_TRUE(multi);
     EXPECT_TRUE(named);
+}
+
+TEST(MsgRecordTest, RecipientsAndAttachedMessagesInFieldsOfTheirOwn)
+{
+    Message m = Mail(u"Outer");
+    m.AddRecipient().Unicode(0x3001, u"Ann").Long(0x0C15, 1);
+    m.AddRecipient().String8(0x3001, "Cy");
+    m.AddAttachment().Data(Bytes("plain")).Props().Unicode(0x3707, u"plain.txt");
+    m.AddAttachment().Embedded().Props().Unicode(0x001A, u"IPM.Note").Unicode(0x0037, u"Inner");
+    const ByteVector bytes = m.Bytes();
+    MsgRecord item = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()));
+    ASSERT_EQ(item.Result(), MsgResult::Read);
+    MessageRecord& record = item.Get();
+    ASSERT_EQ(record.Recipients().size(), 2u);
+    EXPECT_EQ(record.Recipients()[0].type, Recipient::kTo);
+    EXPECT_EQ(record.Recipients()[0].name, "Ann");
+    EXPECT_EQ(record.Recipients()[1].type, 0u);
+    EXPECT_EQ(record.Recipients()[1].name, "Cy");
+    // No To line is made up from them.
+    EXPECT_EQ(
+        MAPIFindProperty(&record.Fields().MapiProperties, PROP_TAG(PT_UNICODE, 0x0E04)), MAPI_UNDEFINED);
+    const Attachment* plain = record.Fields().starting_attach.next;
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(plain->next, nullptr);
+    EXPECT_EQ(record.AttachedMessage(*plain), nullptr);
+    const MessageRecord* inner = record.AttachedMessage(*plain->next);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_STREQ(inner->Fields().messageClass, "IPM.Note");
+    EXPECT_EQ(inner->Naming(), ClassNaming::Mapi);
 }
 
 TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)

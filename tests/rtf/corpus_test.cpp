@@ -34,7 +34,7 @@ QByteArray BodyOf(const std::filesystem::path& path)
     }
     TnefRecord tnef = TnefRecord::DecodeFile(file.get());
     const RtfText rtf = DecompressRtfBody(MAPIFindProperty(
-        &tnef.Get().MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)));
+        &tnef.Get().Fields().MapiProperties, mapi_tags::Tag(mapi_tags::kPtBinary, mapi_tags::kPidTagRtfCompressed)));
     if (!rtf.data || rtf.size <= 0) {
         return {};
     }
