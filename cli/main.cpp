@@ -18,12 +18,12 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "inputjob.h"
 #include "jsonreport.h"
+#include "readerthread.h"
 
 namespace {
 
@@ -310,7 +310,8 @@ void ConvertAll(const std::vector<InputJob>& jobs, unsigned threads, bool inOrde
     std::condition_variable ready;
     std::atomic<std::size_t> next = 0;
     {
-        std::vector<std::jthread> workers;
+        // Reader threads, not std::jthread: the readers need a stack of a known size.
+        std::vector<ReaderThread> workers;
         for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.size()); ++t) {
             workers.emplace_back([&] {
                 for (std::size_t i; (i = next++) < jobs.size();) {

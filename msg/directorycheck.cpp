@@ -54,41 +54,64 @@ public:
         if (m_entries.empty()) {
             return DirectoryCheck::Unreadable;
         }
-        // Depth-first over child and sibling links, each entry once, as libgsf recurses.
-        std::vector<bool> seen(m_entries.size());
-        struct Step {
+        // The walk libgsf makes, one frame per call of its recursion: an entry is marked when it is
+        // visited, then its left sibling, its right sibling and (for a storage) its first child are
+        // visited in that order. The depth here is the depth of libgsf's stack.
+        struct Frame {
             std::uint32_t entry;
-            int depth;
-            std::size_t storage; // index of the storage whose children this entry is among
+            std::size_t storage; // the storage whose children this entry is among
+            int next = 0; // the link to follow next: left, right, child, then done
         };
+        std::vector<bool> seen(m_entries.size());
         std::vector<std::uint64_t> children(m_entries.size());
-        std::vector<Step> stack { { 0, 1, 0 } };
-        seen[0] = true;
+        std::vector<Frame> stack;
         std::uint64_t work = 0;
-        while (!stack.empty()) {
-            const Step step = stack.back();
-            stack.pop_back();
-            if (step.depth > kMaxDirectoryDepth) {
+        const auto visit = [&](std::uint32_t entry, std::size_t storage) {
+            if (entry >= m_entries.size() || seen[entry]) {
+                return DirectoryCheck::Sound;
+            }
+            if (stack.size() >= static_cast<std::size_t>(kMaxDirectoryDepth)) {
                 return DirectoryCheck::TooDeep;
             }
-            const Entry& entry = m_entries[step.entry];
-            if (step.entry != 0) {
+            seen[entry] = true;
+            if (entry != 0) {
                 // k children cost about k*k/2 comparisons in all: each new one adds 2k - 1.
-                std::uint64_t& count = children[step.storage];
+                std::uint64_t& count = children[storage];
                 work += 2 * count + 1;
                 ++count;
                 if (work > kMaxSortingWork) {
                     return DirectoryCheck::TooLarge;
                 }
             }
+            stack.push_back({ entry, storage });
+            return DirectoryCheck::Sound;
+        };
+        if (const DirectoryCheck root = visit(0, 0); root != DirectoryCheck::Sound) {
+            return root;
+        }
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const Entry& entry = m_entries[frame.entry];
             const bool storage = entry.type == kStorage || entry.type == kRoot;
-            for (const auto& [next, parent] :
-                { std::pair { entry.left, step.storage }, std::pair { entry.right, step.storage },
-                    std::pair { storage ? entry.child : kNoStream, std::size_t { step.entry } } }) {
-                if (next < m_entries.size() && !seen[next]) {
-                    seen[next] = true;
-                    stack.push_back({ next, step.depth + 1, parent });
-                }
+            std::uint32_t next = kNoStream;
+            std::size_t parent = frame.storage;
+            switch (frame.next++) {
+            case 0:
+                next = entry.left;
+                break;
+            case 1:
+                next = entry.right;
+                break;
+            case 2:
+                next = storage ? entry.child : kNoStream;
+                parent = frame.entry;
+                break;
+            default:
+                stack.pop_back();
+                continue;
+            }
+            if (const DirectoryCheck check = visit(next, parent); check != DirectoryCheck::Sound) {
+                return check;
             }
         }
         return DirectoryCheck::Sound;

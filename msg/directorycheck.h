@@ -9,9 +9,10 @@
 // Reads `size` bytes at `offset` of the file; false when they are not all there.
 using ReadAt = std::function<bool(std::uint64_t offset, void* buffer, std::size_t size)>;
 
-// libgsf's recursion (child and sibling links, one level each) stays this shallow: deeper than any
-// item the sorting budget below lets through (libgsf itself writes siblings as one chain, so a storage
-// of k children is k deep), and well below the 40,000 nested storages that overflow an 8 MB stack.
+// libgsf's recursion (one level for each child or sibling link it follows, in its own order) stays
+// this shallow: deeper than any item the sorting budget below lets through (libgsf itself writes
+// siblings as one chain, so a storage of k children is k deep), and well below the 40,000 levels that
+// overflow the 8 MB stack of a thread that reads an item.
 constexpr int kMaxDirectoryDepth = 16384;
 // The sum over storages of the square of their child counts: libgsf's sorted insertions cost about
 // half that in comparisons. About a second of work; one storage may still hold over 11,000 children.
