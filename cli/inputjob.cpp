@@ -51,7 +51,7 @@ InputOutcome RunInputJob(const InputJob& job)
             = "cannot create folder '" + job.folder + "': " + std::generic_category().message(error);
         return outcome;
     }
-    const InputResult result = ConvertInput(outcome.run, job.input);
+    const InputResult result = ConvertInput(outcome.run, job.input, job.spool);
     outcome.run.SetResult(result);
     if (!result.Converted()) {
         outcome.status = result.status;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conversionrun.h"
+#include "inputfile.h"
 
 // The exit statuses of inputs are their statuses' (kInputStatuses); a usage error is the command
 // line's own.
@@ -22,6 +23,7 @@ struct InputJob {
     bool writeFiles = true; // false: --list-only, nothing is written anywhere
     bool bodies = false; // --bodies: every body is written too
     bool contentTypes = false; // the report needs each file's MIME type (libmagic)
+    SpoolAllowance* spool = nullptr; // shared by every input of the run; null for one of this input's
 };
 
 struct InputOutcome {

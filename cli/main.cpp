@@ -366,10 +366,12 @@ int main(int argc, char** argv)
         return kExitCannotOpen;
     }
     const std::vector<FoundInput> inputs = ExpandInputs(options);
+    // One allowance for the copies of pipes and devices over the whole run, however many run at once.
+    SpoolAllowance spool;
     std::vector<InputJob> jobs;
     for (const FoundInput& input : inputs) {
         jobs.push_back({ input.path, folder, input.found, false, !options.listOnly, options.bodies,
-            options.json || options.jsonLines });
+            options.json || options.jsonLines, &spool });
     }
     if (options.inputs.size() > 1 || options.recursive) {
         AssignFolders(jobs, inputs, folder);

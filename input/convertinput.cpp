@@ -26,10 +26,10 @@ InputResult ConvertInput(ConversionRun& run, const InputFile& input)
     return { InputStatus::NotTnef, 0, std::string(FactsOf(InputStatus::NotTnef).meaning) };
 }
 
-InputResult ConvertInput(ConversionRun& run, const std::string& path)
+InputResult ConvertInput(ConversionRun& run, const std::string& path, SpoolAllowance* allowance)
 {
     InputFile input;
-    if (InputResult opened = OpenInput(path, input, run.Settings().stop); !opened.Converted()) {
+    if (InputResult opened = OpenInput(path, input, run.Settings().stop, allowance); !opened.Converted()) {
         return opened;
     }
     return ConvertInput(run, input);

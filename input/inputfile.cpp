@@ -19,10 +19,14 @@ InputResult ErrnoResult(int error)
     return { InputStatus::CannotOpen, error, std::generic_category().message(error) };
 }
 
-InputResult TooLarge()
+InputResult TooLarge(std::uint64_t copied)
 {
+    if (copied >= kMaxStreamedInputBytes) {
+        return { InputStatus::Refused, EFBIG,
+            "refused: the input is not a regular file and holds more than 2 GiB" };
+    }
     return { InputStatus::Refused, EFBIG,
-        "refused: the input is not a regular file and holds more than 2 GiB" };
+        "refused: the inputs that are not regular files hold more than 2 GiB together" };
 }
 
 // An unnamed file in TMPDIR (else /tmp), gone when its descriptor is closed.
@@ -78,7 +82,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 }
 
 // Copies the source to its end into `spool`, stopping at the cap; `size` is what was copied.
-InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const std::stop_token& stop)
+InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const std::stop_token& stop,
+    SpoolAllowance& allowance)
 {
     spool = MakeUnnamedFile();
     if (!spool.Valid()) {
@@ -100,8 +105,8 @@ InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const 
         if (got == 0) {
             return {};
         }
-        if (static_cast<std::uint64_t>(got) > kMaxStreamedInputBytes - size) {
-            return TooLarge();
+        if (!allowance.Take(static_cast<std::uint64_t>(got))) {
+            return TooLarge(size + static_cast<std::uint64_t>(got));
         }
         if (!WriteAll(spool.Get(), chunk.data(), static_cast<std::size_t>(got))) {
             return ErrnoResult(errno != 0 ? errno : EIO);
@@ -112,7 +117,8 @@ InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const 
 
 } // namespace
 
-InputResult OpenInput(const std::string& path, InputFile& input, std::stop_token stop)
+InputResult OpenInput(
+    const std::string& path, InputFile& input, std::stop_token stop, SpoolAllowance* allowance)
 {
     input = InputFile();
     struct stat info { };
@@ -137,7 +143,10 @@ InputResult OpenInput(const std::string& path, InputFile& input, std::stop_token
         input.m_fd = std::move(opened);
         input.m_size = static_cast<std::uint64_t>(info.st_size);
     } else {
-        if (const InputResult spooled = Spool(source, input.m_fd, input.m_size, stop); !spooled.Converted()) {
+        SpoolAllowance own;
+        const InputResult spooled
+            = Spool(source, input.m_fd, input.m_size, stop, allowance ? *allowance : own);
+        if (!spooled.Converted()) {
             input = InputFile();
             return spooled;
         }

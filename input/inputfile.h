@@ -1,6 +1,7 @@
 // An input opened once: its descriptor, its size and its first bytes, for every reader to share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -8,7 +9,33 @@
 
 #include "bytes.h"
 #include "conversionrun.h"
+#include "convert.h"
 #include "filedescriptor.h"
+
+// What the copies of inputs that are no regular files may hold in all, over every input of one run
+// of a program (several at once with --jobs): an endless source is refused once the allowance is
+// spent, whichever input spends it.
+class SpoolAllowance {
+public:
+    explicit SpoolAllowance(std::uint64_t bytes = kMaxStreamedInputBytes)
+        : m_left(bytes)
+    {
+    }
+    // Takes `bytes` from what is left; false, taking nothing, when they are not there.
+    bool Take(std::uint64_t bytes)
+    {
+        std::uint64_t left = m_left.load();
+        do {
+            if (bytes > left) {
+                return false;
+            }
+        } while (!m_left.compare_exchange_weak(left, left - bytes));
+        return true;
+    }
+
+private:
+    std::atomic<std::uint64_t> m_left;
+};
 
 class InputFile {
 public:
@@ -23,7 +50,8 @@ public:
     static constexpr std::size_t kHeadBytes = 1024;
 
 private:
-    friend InputResult OpenInput(const std::string& path, InputFile& input, std::stop_token stop);
+    friend InputResult OpenInput(
+        const std::string& path, InputFile& input, std::stop_token stop, SpoolAllowance* allowance);
 
     FileDescriptor m_fd;
     std::uint64_t m_size = 0;
@@ -33,7 +61,9 @@ private:
 
 // Opens `path` ("-" for standard input) with one open and one stat, and reads its head once. A
 // folder gives CannotOpen (EISDIR). A pipe, a device or standard input is first copied into an
-// unnamed temporary file (in TMPDIR), up to kMaxStreamedInputBytes, so that readers can go back to
-// its start and an endless source ends (Refused, EFBIG); a stop request ends the copy (CannotOpen,
-// ECANCELED). Converted when `input` is ready.
-InputResult OpenInput(const std::string& path, InputFile& input, std::stop_token stop = {});
+// unnamed temporary file (in TMPDIR), within `allowance` (null: an allowance of
+// kMaxStreamedInputBytes for this input alone), so that readers can go back to its start and an
+// endless source ends (Refused, EFBIG); a stop request ends the copy (CannotOpen, ECANCELED).
+// Converted when `input` is ready.
+InputResult OpenInput(const std::string& path, InputFile& input, std::stop_token stop = {},
+    SpoolAllowance* allowance = nullptr);

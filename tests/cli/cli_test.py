@@ -586,6 +586,26 @@ class PipelineTest(TempFolderTest):
                          "tarnwick-extract: /dev/zero: refused: the input is not a regular file and holds more than 2 GiB\n")
         self.assertEqual(json.loads(result.stdout)["outcome"], "refused")
 
+    def test_endless_devices_share_one_allowance_per_run(self):
+        # Two endless inputs at once copy no more than one allowance in all; what the process writes
+        # is read from /proc while it runs.
+        process = subprocess.Popen([EXTRACT, "--jobs", "2", "--json", "-o", self.tmp(), "/dev/zero", "/dev/zero"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=dict(os.environ, TMPDIR=self.tmp()))
+        written = 0
+        while process.poll() is None:
+            try:
+                with open(f"/proc/{process.pid}/io") as f:
+                    written = max(written, int(re.search(r"wchar: (\d+)", f.read()).group(1)))
+            except (OSError, AttributeError):
+                pass
+        stdout, stderr = process.communicate()
+        self.assertEqual(process.returncode, 1)
+        self.assertEqual([r["outcome"] for r in json.loads(stdout)], ["refused", "refused"])
+        self.assertEqual(stderr.decode().count("refused: the input"), 2, stderr)
+        self.assertLessEqual(written, 2 * 1024 ** 3 + 1024 ** 2)
+        self.assertEqual(os.listdir(self.tmp()), [])
+
     def test_json_files_have_written_size_type_and_sent_name_in_message_order(self):
         folder = self.tmp()
         stream = make_stream(folder, "every-kind")
