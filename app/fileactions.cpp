@@ -107,12 +107,13 @@ void CMainDlg::OnOpenFile()
 
 bool CMainDlg::OfferOpenedFiles()
 {
-    if (!m_session || m_openedPaths.isEmpty()) {
+    LoadSession* session = m_controller->Session();
+    if (session == nullptr || m_openedPaths.isEmpty()) {
         return true;
     }
     QSet<QString> present;
     QStringList names;
-    for (const ListedFile& file : m_session->Files()) {
+    for (const ListedFile& file : session->Files()) {
         if (m_openedPaths.contains(file.path) && QFileInfo::exists(file.path)) {
             present.insert(file.path);
             names << file.sentName;
@@ -127,7 +128,7 @@ bool CMainDlg::OfferOpenedFiles()
         { { QMessageBox::Yes, LoadResString(IDS_BUTTON_REMOVE) },
             { QMessageBox::No, LoadResString(IDS_BUTTON_KEEP_FILES) } });
     if (answer == QMessageBox::No) {
-        m_session->KeepFiles(present);
+        session->KeepFiles(present);
     } else if (answer != QMessageBox::Yes) {
         return false;
     }

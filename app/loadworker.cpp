@@ -3,6 +3,7 @@
 #include "loadworker.h"
 
 #include "filelist.h"
+#include "readerthread.h"
 #include "sentname.h"
 
 #include <QDeadlineTimer>
@@ -47,6 +48,8 @@ void CLoadWorker::Start()
         m_finished.store(true, std::memory_order_release);
     }));
     connect(m_thread.get(), &QThread::finished, this, &CLoadWorker::Finished, Qt::QueuedConnection);
+    // The readers' recursion needs a stack of a known size, whatever the default of this system.
+    m_thread->setStackSize(static_cast<uint>(kReaderStackBytes));
     m_thread->start();
 }
 

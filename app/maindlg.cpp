@@ -1,9 +1,9 @@
-// The main window: start, loading a file into the list and the body view, and the clean-up.
+// The main window: start, and showing what its load controller reports (the loaded list and body, the
+// messages of a load, the close).
 #include "maindlg.h"
 
 #include "aboutdlg.h"
 #include "bodylinks.h"
-#include "convertinput.h"
 #include "filedialog.h"
 #include "filelist.h"
 #include "messagebox.h"
@@ -11,14 +11,12 @@
 #include "pacedlayout.h"
 #include "platform/association.h"
 #include "platform/filecopy.h"
-#include "platform/tempfolder.h"
 #include "platform/terminationsignals.h"
 #include "printprogressdlg.h"
 #include "recentfolder.h"
 #include "resourceicon.h"
 #include "resstrings.h"
 #include "richeditprintjob.h"
-#include "sizetext.h"
 #include "stringtable.h"
 #include "ui_maindlg.h"
 #include "windowlayout.h"
@@ -26,59 +24,29 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPalette>
-#include <QProgressDialog>
-#include <QScopeGuard>
-#include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusTipEvent>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
-// Shows the busy cursor for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// A load that ends sooner shows no progress window: it would only flash.
-constexpr int kProgressDelayMs = 500;
-// How long a load may hold the window before it shows (or refreshes) at all; well under what reads
-// as a pause.
-constexpr std::chrono::milliseconds kQuickLoadMs { 40 };
 // When the window's icon and the association are seen to if the window was not painted before.
 constexpr std::chrono::milliseconds kAfterPaintFallbackMs { 1000 };
-
-// Rows added to the list in one turn of the event loop: a long list fills without holding it up.
-constexpr int kRowsPerTurn = 1000;
-
-// Listed files looked at (changed?) and removed in one turn of the event loop; for more, a worker
-// does it.
-constexpr std::size_t kFilesInOneTurn = 500;
 
 // The start height of the file list, the body taking the rest.
 constexpr int kFileListHeight = 100;
@@ -127,8 +95,8 @@ CMainDlg::CMainDlg(QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::CMainDlg>())
     , m_hIcon()
-    , m_szOutputFolder(Platform::SystemTempFolder())
-    , m_convert([](ConversionRun& run, const char* path) { return ConvertInput(run, std::string(path)); })
+    , m_controller(std::make_unique<LoadController>())
+    , m_progress(this)
 {
     m_ui->setupUi(this);
     m_richBody = m_ui->richBody;
@@ -137,6 +105,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     FollowBodyLinks(m_richBody);
     m_editFileName = m_ui->editFileName;
     m_listFiles = m_ui->listFiles;
+    m_filler = std::make_unique<FileRowFiller>(*m_listFiles);
     m_splitter = m_ui->splitter;
     // The list keeps its height when the window grows (but for FitListToRows); the body takes the rest.
     m_splitter->setStretchFactor(0, 0);
@@ -162,6 +131,25 @@ CMainDlg::CMainDlg(QWidget* parent)
         }
     });
     connect(m_listFiles, &QWidget::customContextMenuRequested, this, &CMainDlg::OnRclickFileList);
+
+    // The window shows what its loads report.
+    LoadController* loads = m_controller.get();
+    loads->SetRemovalQuestion(
+        [this](LoadController::Purpose purpose, const std::vector<ListedFile>& changed) {
+            return AskBeforeRemoval(purpose, changed);
+        });
+    connect(loads, &LoadController::StateChanged, this, &CMainDlg::OnStateChanged);
+    connect(loads, &LoadController::LoadBegins, this, &CMainDlg::OnLoadBegins);
+    connect(loads, &LoadController::PrivateFolderFailed, this, [this] {
+        MessageBox::show(
+            this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(IDS_NO_TEMP_FOLDER));
+    });
+    connect(loads, &LoadController::LoadLasting, this, [this] { m_progress.Begin(m_strFileName); });
+    connect(&m_progress, &LoadProgress::CancelClicked, this, &CMainDlg::CancelLoad);
+    connect(loads, &LoadController::Loaded, this, &CMainDlg::OnLoaded);
+    connect(m_filler.get(), &FileRowFiller::Filled, this, &CMainDlg::EndLoad);
+    connect(loads, &LoadController::ReadyToClose, this, &CMainDlg::OnReadyToClose);
+
     // The end of the session, by the session manager or by a signal, takes the clean-up along.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainDlg::ClearOutputFiles);
     Platform::RouteTerminationSignals(this, [this] { EndSession(); });
@@ -179,6 +167,9 @@ CMainDlg::CMainDlg(QWidget* parent)
 
 CMainDlg::~CMainDlg()
 {
+    // Nothing of the loads reaches the window any more while it goes; their files go now.
+    m_controller->disconnect(this);
+    m_filler->Stop();
     ClearOutputFiles();
 }
 
@@ -227,7 +218,7 @@ QTextDocument* CMainDlg::BodyDocument() const
 
 void CMainDlg::SetConverterForTesting(Converter converter)
 {
-    m_convert = std::move(converter);
+    m_controller->SetConverterForTesting(std::move(converter));
 }
 
 void CMainDlg::showEvent(QShowEvent* event)
@@ -243,7 +234,6 @@ void CMainDlg::OnInitDialog()
 {
     m_editFileName->setText(m_strFileName);
     // There is no window menu to add "&About..." to here; the About button stays the way in.
-    m_szOutputFolder = Platform::SystemTempFolder();
     // What the window does not need to be seen waits until it was (or, never painted because it opened
     // minimised, a while): its icon and the association.
     m_afterPaint.setSingleShot(true);
@@ -296,129 +286,62 @@ void CMainDlg::InitFileList()
 
 int CMainDlg::LoadTnefFile()
 {
-    if (m_run || m_clearing || m_ending || !OfferChangedFiles()) {
+    if (m_ending) {
         return 0;
     }
     const QByteArray path = QFile::encodeName(m_strFileName);
-    ClearOutputFilesWhileResponsive();
-    if (m_closeRequested) {
-        QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
+    // The reader keeps bodies readable against the view's colours, which only this thread may read.
+    const QPalette palette = m_richBody->palette();
+    const ViewColors colors { palette.color(QPalette::Base), palette.color(QPalette::Text) };
+    m_loadResult = 0;
+    if (!m_controller->Load(path, [colors](QTextDocument& document, const ConversionRun& run) {
+            ShowMessages(document, run, colors);
+        })) {
         return 0;
     }
+    // A quick load was shown (or reported) in there; a longer one, or the clean-up before it, goes on.
+    return IsBusy() ? 1 : m_loadResult;
+}
+
+void CMainDlg::OnStateChanged(LoadController::State state)
+{
+    if (state != LoadController::State::Loading) {
+        m_progress.End();
+    }
+    if (state != LoadController::State::Showing && m_filler->IsFilling()) {
+        // The load was dropped while its rows were added (a close, a cancel): the window is left empty.
+        m_filler->Stop();
+        m_outcome = {};
+        m_listFiles->clear();
+        m_richBody->clear();
+    }
+    UpdateActions();
+}
+
+void CMainDlg::OnLoadBegins()
+{
     m_listFiles->clear();
     m_listFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
     m_richBody->clear();
     m_openedPaths.clear();
     ShowCaption(QString());
+}
 
-    // Never the shared temporary folder itself: other users could have planted names there.
-    const QByteArray folder = Platform::MakePrivateFolder("tarnwick");
-    if (folder.isEmpty()) {
-        MessageBox::show(
-            this, QMessageBox::Warning, LoadResString(IDS_CAPTION), LoadResString(IDS_NO_TEMP_FOLDER));
-        return 0;
-    }
-    m_szOutputFolder = folder;
-
-    ConversionOutcome outcome = RunConversion(path);
-    const bool converted = !outcome.cancelled && outcome.result.Converted();
-    // The run has moved to this thread: its files are the new session's, whatever the result.
-    m_session = std::make_unique<LoadSession>(folder);
-    m_session->Adopt(std::move(outcome.run), std::move(outcome.files));
+void CMainDlg::OnLoaded()
+{
+    m_outcome = m_controller->TakeOutcome();
+    const bool converted = !m_outcome.cancelled && m_outcome.result.Converted();
+    const LoadSession* session = Session();
     // A damaged stream: what was read before the damage is listed, and this line says where it broke.
     const std::vector<DamagedStream> none;
-    const auto& warnings = converted && m_session->Run() ? m_session->Run()->DamagedStreams() : none;
+    const auto& warnings = converted && session->Run() ? session->Run()->DamagedStreams() : none;
     m_ui->damageLabel->setText(warnings.empty() ? QString() : QString::fromStdString(warnings.front().text));
     m_ui->damageLabel->setVisible(!warnings.empty());
     if (converted) {
-        ShowOutcome(outcome);
+        ShowOutcome(m_outcome); // EndLoad follows once the rows are in
+    } else {
+        EndLoad();
     }
-    // Closing or cancelling while the rows were added also counts.
-    const bool stopped = m_closeRequested || m_run->IsCancelled();
-    m_run.reset();
-    UpdateActions();
-    if (stopped) {
-        m_listFiles->clear();
-        m_richBody->clear();
-    }
-    if (stopped || !outcome.result.Converted()) {
-        ClearOutputFilesWhileResponsive();
-        UpdateActions();
-    }
-    if (m_closeRequested) {
-        QDialog::done(*std::exchange(m_closeRequested, std::nullopt));
-        return 0;
-    }
-    if (stopped) {
-        return 0;
-    }
-    if (outcome.result.status == InputStatus::CannotOpen) {
-        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
-            LoadResString(IDS_CANNOT_OPEN)
-                .arg(QDir::toNativeSeparators(m_strFileName), Platform::ErrorText(outcome.result.error)));
-        return 0;
-    }
-    if (!outcome.result.Converted()) {
-        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
-            LoadResString(LoadFailureText(outcome.result.status)));
-        return 0;
-    }
-    RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
-    const QString subject = m_session->Run() ? TopMessageSubject(*m_session->Run()) : QString();
-    ShowCaption(subject.isEmpty() ? QFileInfo(m_strFileName).fileName() : subject);
-    FitListToRows();
-    ShowWriteFailures(this, outcome.failures);
-    ShowLeftOut(this, outcome.warnings);
-    return 1;
-}
-
-ConversionOutcome CMainDlg::RunConversion(const QByteArray& path)
-{
-    // The reader keeps bodies readable against the view's colours, which only this thread may read.
-    const QPalette palette = m_richBody->palette();
-    const ViewColors colors { palette.color(QPalette::Base), palette.color(QPalette::Text) };
-    RunSettings settings;
-    settings.outputFolder = m_szOutputFolder.toStdString();
-    settings.byteWriter = m_byteWriter;
-    m_run = std::make_unique<CLoadWorker>(
-        m_convert,
-        [colors](QTextDocument& document, const ConversionRun& run) { ShowMessages(document, run, colors); },
-        path, std::move(settings));
-    UpdateActions();
-    m_run->Start();
-    // A quick load is waited for, so that the window's next paint shows its rows, not an empty list
-    // first; a longer one runs on with the window responsive.
-    if (m_run->WaitFor(kQuickLoadMs)) {
-        return m_run->TakeOutcome();
-    }
-    BusyCursor busy;
-    QEventLoop loop;
-    connect(m_run.get(), &CLoadWorker::Finished, &loop, &QEventLoop::quit);
-
-    // Made only when the load lasts: a quick one costs no window.
-    std::unique_ptr<QProgressDialog> progress;
-    QTimer showProgress;
-    showProgress.setSingleShot(true);
-    connect(&showProgress, &QTimer::timeout, this, [this, &progress] {
-        progress = std::make_unique<QProgressDialog>(
-            LoadResString(IDS_LOADING).arg(QFileInfo(m_strFileName).fileName()),
-            LoadResString(IDS_CANCEL_LOAD), 0, 0, this);
-        progress->setObjectName(QStringLiteral("loadProgress"));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-        connect(progress.get(), &QProgressDialog::canceled, this, &CMainDlg::CancelLoad);
-        progress->show();
-    });
-
-    showProgress.start(kProgressDelayMs);
-    // Returns at once when the program is ending; the run is then cancelled and waited for.
-    loop.exec();
-    if (m_run->IsRunning()) {
-        m_run->Cancel();
-    }
-    // m_run stays until the rows are in: it guards against a second load meanwhile.
-    return m_run->TakeOutcome();
 }
 
 void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
@@ -438,157 +361,63 @@ void CMainDlg::ShowOutcome(ConversionOutcome& outcome)
             delete old;
         }
     }
-    const std::vector<ListedFile>& files = m_session->Files();
-    const ConversionRun* run = m_session->Run();
-    // The files come in message order. They go under a row per message only when several messages
-    // carry files: one message's files need no heading.
-    const auto groupKey = [](const ListedFile& file) { return std::max(file.message, 0); };
-    const bool grouped = !files.empty()
-        && std::any_of(files.begin(), files.end(),
-            [&](const ListedFile& file) { return groupKey(file) != groupKey(files.front()); });
-    m_listFiles->setRootIsDecorated(grouped);
-    QTreeWidgetItem* group = nullptr;
-    const auto addGroup = [&](int message) {
-        const std::string* subject = run && std::size_t(message) < run->Summaries().size()
-            ? &run->Summaries()[message].subject
-            : nullptr;
-        auto* row = new CFileListItem(CFileListItem::kMessageType);
-        row->setText(
-            0, subject && !subject->empty() ? QString::fromUtf8(*subject) : LoadResString(IDS_NO_SUBJECT));
-        row->setData(0, CFileListItem::kMessageRole, message);
-        row->setFlags(Qt::ItemIsEnabled);
-        QFont bold = m_listFiles->font();
-        bold.setBold(true);
-        row->setFont(0, bold);
-        m_listFiles->addTopLevelItem(row);
-        row->setFirstColumnSpanned(true);
-        row->setExpanded(true);
-        return row;
-    };
-    // No sort on a header click until every row is in: later rows would land out of order.
-    m_listFiles->header()->setSectionsClickable(false);
-    const auto clickable = qScopeGuard([this] { m_listFiles->header()->setSectionsClickable(true); });
-    QSet<QString> types;
-    for (std::size_t done = 0; done < files.size();) {
-        if (done > 0) {
-            QCoreApplication::processEvents();
-            if (m_closeRequested || m_run->IsCancelled() || !m_session) {
-                return;
-            }
-        }
-        const std::size_t end = std::min(files.size(), done + kRowsPerTurn);
-        // Rows go in by the batch, each batch to its message's row.
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(qsizetype(end - done));
-        const auto addRows = [&] {
-            if (group != nullptr) {
-                group->addChildren(rows);
-            } else {
-                m_listFiles->addTopLevelItems(rows);
-            }
-            rows.clear();
-        };
-        for (; done < end; ++done) {
-            const ListedFile& file = files[done];
-            if (grouped
-                && (group == nullptr
-                    || group->data(0, CFileListItem::kMessageRole).toInt() != groupKey(file))) {
-                addRows();
-                group = addGroup(groupKey(file));
-            }
-            auto* row = new CFileListItem;
-            row->setText(0, file.sentName);
-            row->setText(1, FormatSizeText(file.size));
-            row->setData(1, CFileListItem::kSizeRole, QVariant::fromValue<qulonglong>(file.size));
-            row->setText(2, file.typeText);
-            row->setData(0, CFileListItem::kTypeRole, file.mimeType);
-            types.insert(file.mimeType);
-            row->setData(0, CFileListWidget::kPathRole, file.path);
-            rows.append(row);
-        }
-        addRows();
+    m_filler->Start(Session()->Files(), Session()->Run());
+}
+
+void CMainDlg::EndLoad()
+{
+    const ConversionOutcome outcome = std::move(m_outcome);
+    m_outcome = {};
+    const bool converted = !outcome.cancelled && outcome.result.Converted();
+    if (converted) {
+        QTextCursor start(m_richBody->document());
+        m_richBody->setTextCursor(start);
     }
-    // The rows show the default icon until the theme's are looked up, after they are on screen.
-    m_listFiles->LookUpTypeIcons(types);
-    QTextCursor start(m_richBody->document());
-    m_richBody->setTextCursor(start);
+    // Shown; or, failed or cancelled, its files go.
+    m_controller->FinishShowing(converted);
+    if (outcome.cancelled) {
+        return;
+    }
+    if (outcome.result.status == InputStatus::CannotOpen) {
+        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(IDS_CANNOT_OPEN)
+                .arg(QDir::toNativeSeparators(m_strFileName), Platform::ErrorText(outcome.result.error)));
+        return;
+    }
+    if (!outcome.result.Converted()) {
+        MessageBox::show(this, QMessageBox::Warning, LoadResString(IDS_CAPTION),
+            LoadResString(LoadFailureText(outcome.result.status)));
+        return;
+    }
+    m_loadResult = 1;
+    RememberRecentFolder(QFileInfo(m_strFileName).absolutePath());
+    const QString subject = Session() && Session()->Run() ? TopMessageSubject(*Session()->Run()) : QString();
+    ShowCaption(subject.isEmpty() ? QFileInfo(m_strFileName).fileName() : subject);
+    FitListToRows();
+    ShowWriteFailures(this, outcome.failures);
+    ShowLeftOut(this, outcome.warnings);
 }
 
 void CMainDlg::ClearOutputFiles()
 {
-    TakeCleanUp().Run();
+    m_controller->CleanUpNow();
 }
 
-void CMainDlg::ClearOutputFilesWhileResponsive()
+bool CMainDlg::AskBeforeRemoval(LoadController::Purpose purpose, const std::vector<ListedFile>& changed)
 {
-    if (m_run || m_clearing) {
-        ClearOutputFiles();
-        return;
+    if (m_ending) {
+        return true;
     }
-    if (!m_session) {
-        return;
+    if (!OfferChangedFiles(changed)) {
+        return false;
     }
-    // The session leaves the window before the worker takes it: nothing here can reach it meanwhile.
-    std::shared_ptr<LoadSession> session(std::move(m_session));
-    RunWhileResponsive(session->Files().size(), [session] { session->TakeCleanUp().Run(); });
-    UpdateActions();
-}
-
-void CMainDlg::RunWhileResponsive(std::size_t files, const std::function<void()>& work)
-{
-    // Loads and closes wait meanwhile (m_clearing), and Print and the save actions are off.
-    if (files < kFilesInOneTurn || m_clearing) {
-        work();
-        return;
-    }
-    // The flag is the hand-over in terms the C++ memory model can see, whatever QThread does inside.
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    m_clearWorkerDone = done;
-    m_clearWorker.reset(QThread::create([work, done] {
-        work();
-        done->store(true, std::memory_order_release);
-    }));
-    QEventLoop loop;
-    connect(m_clearWorker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    m_clearing = true;
-    UpdateActions();
-    m_clearWorker->start();
-    loop.exec();
-    m_clearWorker->wait();
-    done->load(std::memory_order_acquire);
-    m_clearWorker.reset();
-    m_clearing = false;
-    UpdateActions();
-}
-
-CleanUp CMainDlg::TakeCleanUp()
-{
-    // A clean-up or a look at the files on a worker ends first: the session is its meanwhile.
-    if (m_clearWorker) {
-        m_clearWorker->wait();
-        m_clearWorkerDone->load(std::memory_order_acquire);
-    }
-    // A running load's files belong to its run until it ended.
-    if (m_run) {
-        m_run->Cancel();
-        ConversionOutcome outcome = m_run->TakeOutcome();
-        if (outcome.run) {
-            LoadSession running(m_szOutputFolder);
-            running.Adopt(std::move(outcome.run), std::move(outcome.files));
-            running.TakeCleanUp().Run();
-        }
-    }
-    if (!m_session) {
-        return CleanUp { {}, m_szOutputFolder };
-    }
-    CleanUp cleanUp = m_session->TakeCleanUp();
-    m_session.reset();
-    return cleanUp;
+    // The end of the session may have closed the first question's box: no second one is asked.
+    return purpose != LoadController::Purpose::Close || m_ending || OfferOpenedFiles();
 }
 
 void CMainDlg::UpdateActions()
 {
-    const bool shown = !IsBusy() && m_session != nullptr;
+    const bool shown = !IsBusy() && Session() != nullptr;
     m_ui->printButton->setEnabled(shown);
     const bool listed = shown && m_listFiles->topLevelItemCount() > 0;
     m_ui->saveAllButton->setEnabled(listed);
@@ -637,15 +466,8 @@ void CMainDlg::ShowCaption(const QString& subject)
     setWindowTitle(subject.isEmpty() ? m_caption : subject + QLatin1String(" - ") + m_caption);
 }
 
-bool CMainDlg::OfferChangedFiles()
+bool CMainDlg::OfferChangedFiles(const std::vector<ListedFile>& changedFiles)
 {
-    if (!m_session) {
-        return true;
-    }
-    std::vector<ListedFile> changedFiles;
-    const LoadSession* session = m_session.get();
-    RunWhileResponsive(
-        session->Files().size(), [session, &changedFiles] { changedFiles = session->ChangedFiles(); });
     QList<SaveItem> changed;
     QStringList names;
     for (const ListedFile& file : changedFiles) {
@@ -675,46 +497,38 @@ bool CMainDlg::OfferChangedFiles()
 
 void CMainDlg::CancelLoad()
 {
-    if (m_run) {
-        m_run->Cancel();
-    }
+    m_controller->Cancel();
 }
 
 void CMainDlg::EndSession()
 {
     m_ending = true;
     g_printAborted = true;
-    CancelLoad();
     done(QDialog::Rejected);
-    // Every modal loop (a message box, the About box, a file dialog) returns, and none opens again.
+    // Every modal loop (a message box, the About box, a file dialog) returns, and none opens again. A
+    // close still under way (a load stopping, a long clean-up) ends as the window goes.
     QCoreApplication::exit(0);
 }
 
 void CMainDlg::done(int result)
 {
-    if (m_run || m_clearing) {
-        // The load stops first; LoadTnefFile closes the window when it has.
-        m_closeRequested = result;
-        CancelLoad();
-        return;
+    // A second close asked for while one is under way is that one.
+    if (m_controller->CurrentState() != LoadController::State::Closing) {
+        m_closeResult = result;
     }
-    if (!m_ending && (!OfferChangedFiles() || !OfferOpenedFiles())) {
-        return;
-    }
+    // At the end of the session nothing is asked.
+    m_controller->Close(!m_ending);
+}
+
+void CMainDlg::OnReadyToClose()
+{
     if (m_initialized) {
         SaveWindowLayout(*this, *m_splitter);
     }
-    if (result == QDialog::Accepted) {
+    if (m_closeResult == QDialog::Accepted) {
         m_strFileName = m_editFileName->text();
     }
-    if (m_ending) {
-        ClearOutputFiles();
-    } else {
-        ClearOutputFilesWhileResponsive();
-    }
-    // A second close asked for while this one looked at the files is this one.
-    m_closeRequested.reset();
-    QDialog::done(result);
+    QDialog::done(m_closeResult);
 }
 
 bool CMainDlg::event(QEvent* event)
@@ -768,7 +582,7 @@ void CMainDlg::LoadTypedFileName()
 
 void CMainDlg::OnBrowse()
 {
-    if (m_run) {
+    if (IsLoading()) {
         return;
     }
     // Every kind of input first; the filters for one kind follow.
@@ -826,12 +640,12 @@ void CMainDlg::OnPrint()
 {
     // The body and the subject belong to a load that is still being made or removed; with nothing
     // loaded there is nothing to print.
-    if (IsBusy() || !m_session) {
+    if (IsBusy() || !Session()) {
         return;
     }
     CRichEditPrintJob job(this);
     if (const QString subject
-        = m_session && m_session->Run() ? TopMessageSubject(*m_session->Run()) : QString();
+        = Session() && Session()->Run() ? TopMessageSubject(*Session()->Run()) : QString();
         !subject.isEmpty()) {
         job.m_strDocName = subject;
     }

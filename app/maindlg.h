@@ -8,12 +8,12 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "filerowfiller.h"
+#include "loadcontroller.h"
+#include "loadprogress.h"
 #include "loadsession.h"
 #include "loadworker.h"
 
@@ -23,7 +23,6 @@ class QTreeWidgetItem;
 class QSplitter;
 class QTextDocument;
 class QTextEdit;
-class QThread;
 
 namespace Ui {
 class CMainDlg;
@@ -43,32 +42,40 @@ public:
     // Path of the file to load; set before the window is shown to load it at start.
     QString m_strFileName;
 
-    // Converts m_strFileName off the GUI thread while the window stays responsive; returns 1 when
-    // it was loaded, 0 when it was not (reported), cancelled or another load runs.
+    // Converts m_strFileName off the GUI thread while the window stays responsive. A load that ends
+    // within the quick wait has been shown (or reported) when this returns; a longer one goes on, and
+    // the controller's signals bring it into the window. 1 when the file was loaded or is still being
+    // loaded; 0 when it was not (reported), was cancelled, or another load, a clean-up or a close runs.
     int LoadTnefFile();
-    // Removes the files of the current load and its folder when empty. Files edited since they were
-    // written stay: only OfferChangedFiles removes those, after asking.
+    // Removes the files of the current load and its folder when empty, at once. Files edited since they
+    // were written stay: only OfferChangedFiles removes those, after asking.
     void ClearOutputFiles();
-    // Asks, when listed files were changed since they were written, whether to save them first, then
-    // removes them. False when the user cancelled (what was asked for then does not happen).
-    bool OfferChangedFiles();
-    bool IsLoading() const { return m_run != nullptr; }
+    // Asks, when listed files were changed since they were written (`changedFiles`, as the controller
+    // found them), whether to save them first, then removes them. False when the user cancelled (what
+    // was asked for then does not happen).
+    bool OfferChangedFiles(const std::vector<ListedFile>& changedFiles);
+    bool IsLoading() const { return m_controller->IsLoading(); }
     // A load or a clean-up runs: the list, the body and the files are not to be acted on.
-    bool IsBusy() const { return m_run != nullptr || m_clearing; }
+    bool IsBusy() const { return m_controller->IsBusy(); }
     int RegisterDatAssociation();
 
     // The body view's document, which printing lays out.
     QTextDocument* BodyDocument() const;
     // The private folder of the current load, ending with '/' (the temporary folder before any).
-    QByteArray OutputFolder() const { return m_szOutputFolder; }
+    QByteArray OutputFolder() const { return m_controller->OutputFolder(); }
 
     // The shown load; null when nothing is loaded (before the first load, after a clean-up).
-    const LoadSession* Session() const { return m_session.get(); }
+    const LoadSession* Session() const { return m_controller->Session(); }
+    // The loads of this window: their state, and the signals the window follows.
+    const LoadController& Controller() const { return *m_controller; }
 
     // Tests: runs `converter` instead of the conversion engine.
     void SetConverterForTesting(Converter converter);
     // Tests: the runs of later loads write through `writer` (to stage a full disk); empty for write(2).
-    void SetByteWriterForTesting(ByteWriter writer) { m_byteWriter = std::move(writer); }
+    void SetByteWriterForTesting(ByteWriter writer)
+    {
+        m_controller->SetByteWriterForTesting(std::move(writer));
+    }
 
 public slots:
     void OnBrowse();
@@ -82,9 +89,11 @@ public slots:
     void OnPrint();
     // Stops the running load; the window is left empty.
     void CancelLoad();
-    // The end of the session by a signal: closes every dialog, stops a load, cleans up and ends the
-    // program's event loops.
+    // The end of the session by a signal: closes every dialog, stops a load, cleans up (asking
+    // nothing) and ends the program's event loops.
     void EndSession();
+    // Every way to close (Close, Escape, Enter as OK, the close box, EndSession): the controller stops a
+    // running load, asks about the files and removes them, then the window closes (OnReadyToClose).
     void done(int result) override;
 
 protected:
@@ -103,14 +112,17 @@ private:
     void InitFileList();
     void CreateShortcuts();
     void LoadTypedFileName();
-    ConversionOutcome RunConversion(const QByteArray& path);
-    // As ClearOutputFiles, with the event loop running while many files are removed.
-    void ClearOutputFilesWhileResponsive();
-    // Ends the current load (a running one is stopped first): the paths of its files, those changed
-    // since written left out, and its folder.
-    CleanUp TakeCleanUp();
-    // Runs `work` on a worker while the event loop turns, when `files` are many; else right here.
-    void RunWhileResponsive(std::size_t files, const std::function<void()>& work);
+    // The controller's reports.
+    void OnStateChanged(LoadController::State state);
+    void OnLoadBegins();
+    void OnLoaded();
+    void OnReadyToClose();
+    // The rows of the shown outcome are in (or it was not to be shown): the load is shown or dropped,
+    // and what it needs said is said.
+    void EndLoad();
+    // The question before the shown load's files go: about changed files, and for a close about those
+    // opened in other programs. True at the end of the session, which asks nothing.
+    bool AskBeforeRemoval(LoadController::Purpose purpose, const std::vector<ListedFile>& changed);
     // The action buttons follow the state: Print with a load shown, Save all with files listed, Open
     // and Save as with a file selected; none while a load or clean-up runs.
     void UpdateActions();
@@ -118,6 +130,7 @@ private:
     void FitListToRows();
     // "<subject> - <caption>" while a load is shown; the caption alone otherwise.
     void ShowCaption(const QString& subject);
+    // Shows the body of the outcome and begins adding its rows.
     void ShowOutcome(ConversionOutcome& outcome);
     // The row acted on by Open: the current row when selected, else the only selected one.
     QString SelectedFilePath() const;
@@ -142,24 +155,22 @@ private:
     QLineEdit* m_editFileName;
     CFileListWidget* m_listFiles;
     QIcon m_hIcon;
-    QByteArray m_szOutputFolder;
     QSplitter* m_splitter;
     // The window's own caption, which a shown load's subject precedes.
     QString m_caption;
     // Files of the shown load opened in other programs from the list.
     QSet<QString> m_openedPaths;
-    Converter m_convert;
-    ByteWriter m_byteWriter;
-    std::unique_ptr<CLoadWorker> m_run;
-    // The shown load: its run, files and folder. Null before the first load and after a clean-up.
-    std::unique_ptr<LoadSession> m_session;
-    // The worker of a clean-up or a look at the files, while it runs.
-    std::unique_ptr<QThread> m_clearWorker;
-    std::shared_ptr<std::atomic<bool>> m_clearWorkerDone; // set by that worker as its last step
-    // A close asked for during a load, carried out when the load has stopped.
-    std::optional<int> m_closeRequested;
+    // The loads: their state, worker, session and clean-up.
+    std::unique_ptr<LoadController> m_controller;
+    LoadProgress m_progress;
+    std::unique_ptr<FileRowFiller> m_filler;
+    // The outcome of the load being shown, from Loaded until its rows are in.
+    ConversionOutcome m_outcome;
+    // How the last load ended: 1 shown, 0 not (what LoadTnefFile returns when the load ended in it).
+    int m_loadResult = 0;
+    // The result of the close under way, given to QDialog::done once the controller is ready.
+    int m_closeResult = QDialog::Rejected;
     bool m_ending = false;
-    bool m_clearing = false;
     bool m_initialized = false;
     // Runs OnFirstPainted once: at the first paint, or after a while without one.
     QTimer m_afterPaint;

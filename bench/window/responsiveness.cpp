@@ -49,6 +49,10 @@ Run LoadOnce(CMainDlg& dialog, const QString& file)
     tick.start(kTickMs);
     dialog.m_strFileName = file;
     dialog.LoadTnefFile();
+    // The load runs on after the call: its end is when the window is idle again.
+    while (dialog.IsBusy()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     // The rows are laid out and painted in the turn that follows.
     QCoreApplication::processEvents();
     const qint64 loadMs = total.elapsed();

@@ -1,15 +1,21 @@
-// What the application tests share: a private HOME and temporary area, and a recording URL opener.
+// What the application tests share: a private HOME and temporary area, a recording URL opener, and
+// the wait for a load that goes on after the call that began it.
 #pragma once
 
 #include "conversionrun.h"
+#include "loadcontroller.h"
 #include "platform/desktop.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -100,4 +106,27 @@ inline InputResult WriteFakeFiles(const std::vector<FakeFile>& files, Conversion
         }
     }
     return {};
+}
+
+// Turns the event loop until the controller's StateChanged says that nothing runs any more (a load, a
+// clean-up, a close), at once when nothing does: for calls that begin a load and return while it
+// goes on. The events are taken as they come (no sleeping), so that nothing much happens after.
+// False when it still runs after `timeoutMs`.
+inline bool WaitUntilSettled(const LoadController& controller, int timeoutMs = 60000)
+{
+    bool settled = !controller.IsBusy();
+    const QMetaObject::Connection watch = QObject::connect(
+        &controller, &LoadController::StateChanged, [&settled](LoadController::State state) {
+            settled = state == LoadController::State::Idle || state == LoadController::State::Shown;
+        });
+    // Wakes the wait now and then to look at the clock.
+    QTimer tick;
+    tick.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (!settled && waited.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QObject::disconnect(watch);
+    return settled;
 }

@@ -92,6 +92,7 @@ private slots:
         tick.start(2);
         dialog.m_strFileName = path;
         QCOMPARE(dialog.LoadTnefFile(), 1);
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         // The view takes the document without laying it out whole; that follows in the background.
         QVERIFY(!LaidOut(*body->document()));
         QTRY_VERIFY_WITH_TIMEOUT(LaidOut(*body->document()), 120000);

@@ -87,7 +87,6 @@ QString BodyText(CMainDlg& dialog)
     return dialog.findChild<QTextEdit*>(QStringLiteral("richBody"))->toPlainText();
 }
 
-// Shows the window and lets its start (and the queued load of a named file) run.
 // Calls `seen` with every event that reaches `target`, which handles it as usual.
 class ObjectEventWatcher : public QObject {
 public:
@@ -108,6 +107,7 @@ private:
     std::function<void(QEvent*)> m_seen;
 };
 
+// Shows the window and lets its start (and the queued load of a named file, to its end) run.
 bool ShowAndSettle(CMainDlg& dialog)
 {
     dialog.show();
@@ -115,7 +115,7 @@ bool ShowAndSettle(CMainDlg& dialog)
         return false;
     }
     QCoreApplication::processEvents();
-    return true;
+    return WaitUntilSettled(dialog.Controller());
 }
 
 CMainDlg::Converter FakeConverter(std::vector<FakeFile> files, QStringList* calls = nullptr)
@@ -334,6 +334,7 @@ private slots:
         WriteFile(refused, deep + "Content-Type: text/plain\n\nx\n");
         MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.OnDropFiles({ QUrl::fromLocalFile(refused) });
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         const QList<MessageBox::Shown> refusal = MessageBox::takeShown();
         QCOMPARE(refusal.size(), 1);
         QVERIFY2(refusal[0].text.startsWith("This e-mail has too many parts"), qPrintable(refusal[0].text));
@@ -384,6 +385,7 @@ private slots:
             qPrintable(damage->text()));
         QVERIFY(MessageBox::takeShown().isEmpty());
         dialog.OnDropFiles({ QUrl::fromLocalFile(good) });
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QCOMPARE(Column(dialog, 0), QStringList({ "first.txt", "second.txt" }));
         QVERIFY(!damage->isVisible());
     }
@@ -527,6 +529,7 @@ private slots:
         FileDialog::setNextFileName(path);
         MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.findChild<QPushButton*>("browseButton")->click();
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, expected.arg(path));
@@ -562,6 +565,7 @@ private slots:
             QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
         FileDialog::setNextFileName(folder + "/one.tnef");
         dialog.OnBrowse();
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS" }));
 
         // A new window, as in the next run of the program, starts where the last file came from.
@@ -744,6 +748,7 @@ private slots:
         const QString first = QFile::decodeName(dialog.OutputFolder());
         QVERIFY(QFileInfo::exists(first + "README"));
         dialog.OnDropFiles({ QUrl::fromLocalFile(CorpusFile("tnef/one-file.tnef")) });
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QVERIFY(!QFileInfo::exists(first));
         QCOMPARE(m_env.LoadFolders().size(), 1);
         QCOMPARE(Column(dialog, 0), QStringList({ "AUTHORS" }));
@@ -854,6 +859,7 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&dialog, &drop);
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QCOMPARE(calls, QStringList({ "/mail/first.dat" }));
         QCOMPARE(dialog.findChild<QLineEdit*>("editFileName")->text(), QString("/mail/first.dat"));
         QCOMPARE(Column(dialog, 0), QStringList({ "x.txt" }));
@@ -1294,6 +1300,7 @@ private slots:
         edit->clear();
         QTest::keyClicks(edit, "/typed/path.dat");
         QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QCOMPARE(calls, QStringList({ "fake.dat", "/typed/path.dat" }));
         QCOMPARE(dialog.m_strFileName, QString("/typed/path.dat"));
         QVERIFY(dialog.isVisible());
@@ -1447,6 +1454,7 @@ private slots:
                 dialog.reject();
             } else if (way == "load") {
                 dialog.OnDropFiles({ QUrl::fromLocalFile("/mail/next.dat") });
+                QVERIFY(WaitUntilSettled(dialog.Controller()));
             } else {
                 std::raise(SIGTERM);
                 QTRY_VERIFY(dialog.isHidden());
@@ -1502,6 +1510,7 @@ private slots:
 
         MessageBox::setNextAnswer(QMessageBox::Discard);
         dialog.OnDropFiles({ QUrl::fromLocalFile("/mail/next.dat") });
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         const QList<MessageBox::Shown> shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         // Ten names, then how many more: the box stays smaller than the screen.
@@ -1512,8 +1521,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(first));
         QCOMPARE(FileList(dialog)->topLevelItemCount(), 1200);
         QCOMPARE(m_env.LoadFolders().size(), 1);
+        // The close looks at the many files and removes them on a worker, after the call.
         dialog.reject();
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
+        QVERIFY(dialog.isHidden());
         QVERIFY(m_env.LoadFolders().isEmpty());
+    }
+
+    // A close or a cancel while the rows of a long list are still being added, a batch per turn: the
+    // adding stops, the window is left empty and every file goes.
+    void stopWhileRowsAreAdded_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("close") << "close";
+        QTest::newRow("cancel") << "cancel";
+    }
+    void stopWhileRowsAreAdded()
+    {
+        QFETCH(QString, way);
+        std::vector<FakeFile> files;
+        for (int i = 0; i < 5000; ++i) {
+            files.push_back({ "row" + std::to_string(i) + ".txt", 1, "x" });
+        }
+        CMainDlg dialog;
+        dialog.SetConverterForTesting(FakeConverter(files));
+        QVERIFY(ShowAndSettle(dialog));
+        // The first batch is added as the load is reported; the stop comes in the turn after it.
+        int rowsWhenStopped = -1;
+        connect(&dialog.Controller(), &LoadController::StateChanged, this, [&](LoadController::State state) {
+            if (state == LoadController::State::Showing) {
+                QTimer::singleShot(0, &dialog, [&] {
+                    QCOMPARE(dialog.Controller().CurrentState(), LoadController::State::Showing);
+                    rowsWhenStopped = FileList(dialog)->topLevelItemCount();
+                    if (way == "close") {
+                        dialog.reject();
+                    } else {
+                        dialog.CancelLoad();
+                    }
+                });
+            }
+        });
+        dialog.m_strFileName = "long.dat";
+        dialog.LoadTnefFile();
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
+        QVERIFY2(rowsWhenStopped > 0 && rowsWhenStopped < 5000, qPrintable(QString::number(rowsWhenStopped)));
+        QCOMPARE(FileList(dialog)->topLevelItemCount(), 0);
+        QVERIFY(dialog.Session() == nullptr);
+        QVERIFY(m_env.LoadFolders().isEmpty());
+        QCOMPARE(dialog.isVisible(), way == "cancel");
+        QVERIFY(FileList(dialog)->header()->sectionsClickable());
     }
 
     void cancelStopsLoad_data()
@@ -1557,7 +1613,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         dialog.m_strFileName = "slow.dat";
-        QCOMPARE(dialog.LoadTnefFile(), 0);
+        // The load goes on after the call, with the window's event loop; the controller says its end.
+        QCOMPARE(dialog.LoadTnefFile(), 1);
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QVERIFY(timer.elapsed() < 5000);
         QVERIFY(wasHiddenEarly);
         QVERIFY(shownProgress != nullptr);
@@ -1706,6 +1764,7 @@ private slots:
 
         dialog.m_strFileName = "fake.dat";
         QCOMPARE(dialog.LoadTnefFile(), 1);
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QVERIFY(Button(dialog, "printButton")->isEnabled());
         QVERIFY(Button(dialog, "saveAllButton")->isEnabled());
         QVERIFY(!Button(dialog, "openButton")->isEnabled());
@@ -1725,7 +1784,9 @@ private slots:
             return InputResult { InputStatus::NotTnef, 0, {} };
         });
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        QCOMPARE(dialog.LoadTnefFile(), 0);
+        dialog.LoadTnefFile();
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
+        QVERIFY(dialog.Session() == nullptr);
         for (const char* name : actions) {
             QVERIFY2(!Button(dialog, name)->isEnabled(), name);
         }
@@ -1965,6 +2026,7 @@ private slots:
         });
         MessageBox::setNextAnswer(QMessageBox::Ok);
         dialog.LoadTnefFile();
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         QCOMPARE(dialog.windowTitle(), QString("Tarnwick - Read and Extract Files from Winmail.dat"));
     }
 

@@ -87,6 +87,7 @@ private:
         file.close();
         dialog.m_strFileName = path;
         dialog.LoadTnefFile();
+        WaitUntilSettled(dialog.Controller());
         return dialog.BodyDocument();
     }
 

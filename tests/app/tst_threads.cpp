@@ -142,7 +142,9 @@ private slots:
         });
         poke.start(0);
         dialog.m_strFileName = "second";
+        // The look at the first load's files, their removal and the second load go on after the call.
         QCOMPARE(dialog.LoadTnefFile(), 1);
+        QVERIFY(WaitUntilSettled(dialog.Controller()));
         poke.stop();
         QVERIFY(sawBusy);
         QCOMPARE(refused, 0);

@@ -62,6 +62,7 @@ void TestPrintButton::printsTheLoadedBody()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();
     dialog.LoadTnefFile();
+    QVERIFY(WaitUntilSettled(dialog.Controller()));
     QCOMPARE(dialog.BodyDocument()->toPlainText().trimmed(), QStringLiteral("Printed body text"));
 
     const QString pdf = m_env.Temp() + QLatin1String("/body.pdf");
@@ -112,6 +113,7 @@ void TestPrintButton::printsHeaderLinesUnderTheSubjectsName()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();
+    QVERIFY(WaitUntilSettled(dialog.Controller()));
 
     const QString pdf = m_env.Temp() + QLatin1String("/header.pdf");
     PrintDialog::setNextAnswer({ true, pdf, 0, 0 });
