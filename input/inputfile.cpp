@@ -29,11 +29,26 @@ InputResult TooLarge(std::uint64_t copied)
         "refused: the inputs that are not regular files hold more than 2 GiB together" };
 }
 
-// An unnamed file in TMPDIR (else /tmp), gone when its descriptor is closed.
-FileDescriptor MakeUnnamedFile()
+// Where the copies go: TMPDIR, else /tmp.
+std::string TemporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");
-    const std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// The copy could not be made: the temporary folder is named, so that a full or read-only one is told
+// from an unreadable input.
+InputResult CopyFailed(int error)
+{
+    return { InputStatus::CannotOpen, error,
+        "cannot copy it into the temporary folder " + TemporaryFolder() + ": "
+            + std::generic_category().message(error) };
+}
+
+// An unnamed file in the temporary folder, gone when its descriptor is closed.
+FileDescriptor MakeUnnamedFile()
+{
+    const std::string dir = TemporaryFolder();
     FileDescriptor file(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600));
     if (file.Valid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
         return file;
@@ -87,7 +102,7 @@ InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const 
 {
     spool = MakeUnnamedFile();
     if (!spool.Valid()) {
-        return ErrnoResult(errno);
+        return CopyFailed(errno);
     }
     std::array<char, 65536> chunk;
     size = 0;
@@ -109,7 +124,7 @@ InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const 
             return TooLarge(size + static_cast<std::uint64_t>(got));
         }
         if (!WriteAll(spool.Get(), chunk.data(), static_cast<std::size_t>(got))) {
-            return ErrnoResult(errno != 0 ? errno : EIO);
+            return CopyFailed(errno != 0 ? errno : EIO);
         }
         size += static_cast<std::uint64_t>(got);
     }

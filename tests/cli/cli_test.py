@@ -586,6 +586,14 @@ class PipelineTest(TempFolderTest):
                          "tarnwick-extract: /dev/zero: refused: the input is not a regular file and holds more than 2 GiB\n")
         self.assertEqual(json.loads(result.stdout)["outcome"], "refused")
 
+    def test_a_copy_that_cannot_be_made_names_the_temporary_folder(self):
+        missing = os.path.join(self.tmp(), "no-such-folder")
+        result = subprocess.run([EXTRACT, "--list-only", "-"], input=b"Subject: x\n\nhi\n", capture_output=True,
+                                env=dict(os.environ, TMPDIR=missing))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), f"tarnwick-extract: cannot open '-': cannot copy it into the "
+                                                 f"temporary folder {missing}: No such file or directory\n")
+
     def test_endless_devices_share_one_allowance_per_run(self):
         # Two endless inputs at once copy no more than one allowance in all; what the process writes
         # is read from /proc while it runs.
