@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "naming.h"
@@ -67,6 +69,75 @@ private:
     std::FILE* m_file;
 };
 
+// A file being written, under its real name only once it is whole: written unnamed in the output
+// folder and linked into place (a name that exists, a link included, is never replaced), so that
+// whatever ends the process meanwhile (a signal, a crash) leaves no cut file behind. Where the file
+// system cannot hold unnamed files, a hidden temporary name stands in until the link.
+class PendingFile {
+public:
+    explicit PendingFile(const std::string& path)
+        : m_path(path)
+    {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            m_temporary = folder + (slash == std::string::npos ? "/" : "") + ".tarnwick-XXXXXX";
+            m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+            if (m_fd < 0) {
+                m_temporary.clear();
+            } else {
+                // mkostemp makes the file private; produced files get the usual mode.
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::fchmod(m_fd, 0666 & ~mask);
+            }
+        }
+    }
+    ~PendingFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        if (!m_temporary.empty()) {
+            ::unlink(m_temporary.c_str());
+        }
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+
+    // Gives the whole file its name and closes it: 0, or the errno value of the failure (EEXIST when
+    // the name was taken meanwhile), with nothing left under the name.
+    int Place()
+    {
+        int error = 0;
+        if (m_temporary.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                error = errno;
+            }
+        } else if (::link(m_temporary.c_str(), m_path.c_str()) != 0) {
+            error = errno;
+        }
+        // Some file systems only report a failed write when the file is closed.
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (error == 0 && closed != 0) {
+            error = errno;
+            ::unlink(m_path.c_str());
+        }
+        return error;
+    }
+
+private:
+    std::string m_path;
+    std::string m_temporary; // empty for an unnamed file
+    int m_fd = -1;
+};
+
 } // namespace
 
 bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_view bytes,
@@ -79,18 +150,16 @@ bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_
         run.RegisterContent(path, size, kind, std::move(sentName), bytes);
         return true;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    PendingFile file(path);
+    if (!file.Valid()) {
         run.RecordFailure(path, errno);
         return false;
     }
-    int error = WriteAll(run.Settings().byteWriter, fd, bytes);
-    // Some file systems only report a failed write when the file is closed.
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    if (const int error = WriteAll(run.Settings().byteWriter, file.Descriptor(), bytes); error != 0) {
+        run.RecordFailure(path, error);
+        return false;
     }
-    if (error != 0) {
-        ::unlink(path.c_str());
+    if (const int error = file.Place(); error != 0) {
         run.RecordFailure(path, error);
         return false;
     }

@@ -1,5 +1,6 @@
 // Produced files are written whole or not at all: a failed open, write or close leaves no file,
 // no listing entry, and one recorded failure naming the file; the other files go on.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -181,3 +182,46 @@ TEST_F(OutputFailureTest, FailuresBelongToOneRun)
 }
 
 } // namespace
+
+// While a file is written nothing is under its name, so a run ended at any moment (a signal, a
+// crash) leaves no cut file; a name taken by then, a link included, is never written through.
+TEST_F(OutputFailureTest, AFileHasItsNameOnlyOnceWhole)
+{
+    auto namesWhileWriting = std::make_shared<std::vector<std::string>>();
+    const std::string folder = m_folder;
+    m_settings.byteWriter
+        = [namesWhileWriting, folder](int fd, const void* data, std::size_t size) -> ssize_t {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            namesWhileWriting->push_back(entry.path().filename().string());
+        }
+        return ::write(fd, data, size);
+    };
+    ASSERT_EQ(Convert(EveryKind()), 0);
+    EXPECT_EQ(List().size(), 5u);
+    // Each write saw only the files written before it, whole, and no temporary name.
+    for (const std::string& name : *namesWhileWriting) {
+        EXPECT_NE(name.rfind(".tarnwick-", 0), 0u) << name;
+    }
+    std::vector<std::string> seen = *namesWhileWriting;
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen.size(), 4u) << "the last file's name is never seen while files are written";
+
+    // A link planted under a name the run will take is left alone, and the file is not written.
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directory(m_folder);
+    const std::string target = m_base + "target";
+    tnef_fixture::WriteFile(target, Filled(3, 'x'));
+    m_settings.byteWriter = [folder, target](int fd, const void* data, std::size_t size) -> ssize_t {
+        // a.bin's bytes are all 'a': its name is taken just as it is written.
+        if (size > 0 && static_cast<const char*>(data)[0] == 'a') {
+            std::error_code ignored;
+            std::filesystem::create_symlink(target, folder + "a.bin", ignored);
+        }
+        return ::write(fd, data, size);
+    };
+    ASSERT_EQ(Convert(EveryKind()), 0);
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder + "a.bin"));
+    EXPECT_EQ(Failures().front(), (Failure { "a.bin", std::strerror(EEXIST) }));
+}
