@@ -399,8 +399,10 @@ class CommandLineTest(TempFolderTest):
                 path = os.path.join(self.tmp(), "input" + os.path.splitext(source)[1])
                 shutil.copyfile(source, path)
                 trace = os.path.join(self.tmp(), "trace")
+                # LeakSanitizer cannot work under a tracer: a sanitizer build leaves leaks to the other tests.
+                env = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
                 result = subprocess.run(["strace", "-f", "-e", "trace=%file,%desc", "-o", trace, EXTRACT, "--json",
-                                         "-o", self.tmp(), path], capture_output=True)
+                                         "-o", self.tmp(), path], capture_output=True, env=env)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 opens, stats = count_opens_and_stats(trace, path)
                 self.assertEqual(opens, 1)
