@@ -1,17 +1,14 @@
 // Names as sent, kept as the sender wrote them but for what a file name cannot hold or should not show.
 #include "sentname.h"
 
+#include <string_view>
+
+#include "naming.h"
+
 namespace {
 
 // A file name's limit on Linux file systems (NAME_MAX), in bytes of its UTF-8 form.
 constexpr qsizetype kMaxNameBytes = 255;
-
-bool MustReplace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == '/' || u == '\\' || u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x200E || u == 0x200F
-        || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-}
 
 // Cuts `name` to whole characters (never half a surrogate pair) until its UTF-8 form fits `bytes`.
 QString FitBytes(QString name, qsizetype bytes)
@@ -26,12 +23,12 @@ QString FitBytes(QString name, qsizetype bytes)
 
 QString SafeSentName(const QString& sent, const QString& fallback)
 {
-    QString name = sent;
-    for (QChar& c : name) {
-        if (MustReplace(c)) {
-            c = QLatin1Char('_');
-        }
-    }
+    // The characters the written files may not hold are those of the engine's naming rule, so the
+    // list shows what the command line writes; path separators go too.
+    const QByteArray utf8 = sent.toUtf8();
+    QString name
+        = QString::fromStdString(MaskUnsafeCharacters(std::string_view(utf8.constData(), utf8.size())));
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
         return fallback;
     }

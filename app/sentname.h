@@ -3,7 +3,8 @@
 
 #include <QString>
 
-// `sent` with every path separator, control character and bidirectional formatting character
+// `sent` with every path separator and every character the written files may not hold (controls,
+// bidirectional formatting characters, line and paragraph separators, zero-width characters)
 // replaced by '_', shortened to a file name's 255 bytes (keeping the extension); `fallback` (the
 // written file's name) when nothing usable is left, such as an empty name, "." or "..".
 QString SafeSentName(const QString& sent, const QString& fallback);

@@ -153,3 +153,18 @@ std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::s
     run.RecordFailure(std::string(folder) + name, EEXIST);
     return {};
 }
+
+std::string MaskUnsafeCharacters(std::string_view text)
+{
+    std::string masked;
+    masked.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t unsafe = UnsafeCharacterLength(text, at)) {
+            masked.push_back('_');
+            at += unsafe;
+        } else {
+            masked.push_back(text[at++]);
+        }
+    }
+    return masked;
+}

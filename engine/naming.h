@@ -25,3 +25,8 @@ constexpr std::size_t kMaxPathBytes = 259;
 // the run's produced files (ignoring ASCII case) or exists on disk. Empty when no path can be made:
 // that is recorded as a failure of the run.
 std::string MakeOutputPath(ConversionRun& run, std::string_view namePart, std::string_view tail = {});
+
+// `text` (UTF-8) with each character that a file name must neither hold nor show made '_': the
+// controls and the characters that reorder, cut or hide text (the rule in naming.cpp), as
+// MakeOutputPath does. Every other character stays.
+std::string MaskUnsafeCharacters(std::string_view text);

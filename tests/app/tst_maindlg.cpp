@@ -1806,6 +1806,12 @@ private slots:
                                     << "a_b_c.txt";
         QTest::newRow("control and bidi") << "x\tp\u202Egnp.exe"
                                           << "x_p_gnp.exe";
+        // What the command line writes too: a separator cuts a shown name, a zero-width character
+        // or a letter mark hides in it.
+        QTest::newRow("line separator") << "holiday.jpg\u2028invoice.pdf"
+                                        << "holiday.jpg_invoice.pdf";
+        QTest::newRow("zero width and letter mark") << "a\u200Bb\u061Cc\u2029.txt"
+                                                    << "a_b_c_.txt";
         QTest::newRow("dot dot") << ".."
                                  << "fallback.bin";
     }
