@@ -71,7 +71,20 @@ bool IsFreePath(const ConversionRun& run, const std::string& path)
     return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-// folder + stem + suffix + extension, the stem shortened to fit; empty when nothing of it fits.
+// The length in bytes of the UTF-8 character that `text` starts with (a stray byte counts alone).
+std::size_t FirstCharacterLength(std::string_view text)
+{
+    std::size_t length = text.empty() ? 0 : 1;
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
+// folder + stem + suffix + extension, the stem shortened so that the path fits in kMaxPathBytes.
+// Where the folder leaves no room for that, the stem keeps its first character and the path is
+// longer: the file system takes it, and a name that is only an extension, or is cut to nothing, would
+// lose what it is. Empty when not even that fits in a file name.
 std::string FitPath(
     std::string_view folder, std::string_view stem, std::string_view suffix, std::string_view extension)
 {
@@ -79,9 +92,12 @@ std::string FitPath(
     const std::size_t pathRoom
         = kMaxPathBytes > folder.size() + fixed ? kMaxPathBytes - folder.size() - fixed : 0;
     const std::size_t nameRoom = kMaxNameBytes > fixed ? kMaxNameBytes - fixed : 0;
-    const std::string_view fitted = Utf8Prefix(stem, std::min(pathRoom, nameRoom));
+    std::string_view fitted = Utf8Prefix(stem, std::min(pathRoom, nameRoom));
     if (fitted.empty() && !stem.empty()) {
-        return {};
+        fitted = stem.substr(0, FirstCharacterLength(stem));
+        if (fitted.size() > nameRoom) {
+            return {};
+        }
     }
     std::string path;
     path.reserve(folder.size() + fitted.size() + fixed);

@@ -889,26 +889,36 @@ class WriteFailureTest(TempFolderTest):
         return path + "/"
 
     def test_long_output_folder(self):
-        """Paths are cut at 259 bytes: a name that cannot be made within them is a failure named with
-        its reason, never a silent drop, and the run exits 3."""
+        """Paths are cut at 259 bytes, names keeping their extensions; where the folder leaves no
+        room for that, a name keeps its first character and extension and the path is longer, as the
+        file system allows: every file is written, a second run's too."""
         stream = make_stream(self.tmp(), "names", "a.txt", "a.txt", "b.txt")
-        too_long = os.strerror(errno.ENAMETOOLONG)
         cases = [
-            # Room for four bytes: the first a.txt is cut to them, its second copy has no room left
-            # for " (2)", b.txt is cut too.
-            (255, ["a.txt"], ["b.tx", "a.tx"]),
+            # Room for six bytes: b.txt and a.txt fit, a (2).txt does not and is longer.
+            (253, ["b.txt", "a (2).txt", "a.txt"]),
             # No room at all.
-            (259, ["a.txt", "a.txt", "b.txt"], []),
+            (259, ["b.txt", "a (2).txt", "a.txt"]),
         ]
-        for length, failed, listed in cases:
+        for length, listed in cases:
             with self.subTest(length=length):
                 out = self.deep_folder(length)
-                result = run("-o", out, stream)
-                names = self.check_run(out, result, failed, too_long)
-                self.assertEqual(names, listed)
-                report = json.loads(run("-o", self.deep_folder(length), "--json", stream).stdout)
-                self.assertEqual([f["reason"] for f in report["failures"]], [too_long] * len(failed))
-
+                for second in (False, True):
+                    result = run("-o", out, stream)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    names = [os.path.basename(line.split("\t")[2]) for line in result.stdout.decode().splitlines()]
+                    if second:
+                        self.assertEqual(names, ["b (2).txt", "a (4).txt", "a (3).txt"])
+                    else:
+                        self.assertEqual(names, listed)
+                self.assertEqual(len(os.listdir(out)), 6)
+        # A long stem is cut to the 259 bytes, its extension kept.
+        stream = make_stream(self.tmp(), "names", "x" * 100 + ".txt")
+        out = self.deep_folder(200)
+        result = run("-o", out, stream)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        path = result.stdout.decode().split("\t")[2].rstrip("\n")
+        self.assertEqual(len(os.fsencode(path)), 259)
+        self.assertTrue(path.endswith("x.txt"), path)
 
 if __name__ == "__main__":
     # CTest runs each class as a test of its own; the samples' tests are skipped without the samples.
