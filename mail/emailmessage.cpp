@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "datezone.h"
 #include "embeddeditems.h"
 #include "messagereader.h"
 #include "naming.h"
@@ -27,6 +28,10 @@ struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
 using GText = std::unique_ptr<char, GFree>;
+
+struct DateTimeUnref {
+    void operator()(GDateTime* date) const { g_date_time_unref(date); }
+};
 
 std::string SummaryText(const char* text)
 {
@@ -66,7 +71,13 @@ void TakeSender(GMimeMessage* message, MessageSummary& summary)
 
 std::optional<MessageTime> DateOf(GMimeMessage* message)
 {
-    GDateTime* date = g_mime_message_get_date(message);
+    // GMime reads the obsolete zone names in capitals only, and the military letters with RFC 822's
+    // offsets; given as numbers, they are read as RFC 5322 4.3 says.
+    const char* field = g_mime_object_get_header(GMIME_OBJECT(message), "Date");
+    const std::optional<std::string> numeric = field != nullptr ? WithNumericZone(field) : std::nullopt;
+    std::unique_ptr<GDateTime, DateTimeUnref> decoded(
+        numeric ? g_mime_utils_header_decode_date(numeric->c_str()) : nullptr);
+    GDateTime* date = numeric ? decoded.get() : g_mime_message_get_date(message);
     if (date == nullptr) {
         return std::nullopt;
     }

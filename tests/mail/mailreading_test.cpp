@@ -47,6 +47,11 @@ std::string Header(const std::string& subject, const std::string& contentType)
         + "MIME-Version: 1.0\n" + (contentType.empty() ? "" : "Content-Type: " + contentType + "\n");
 }
 
+std::string DatedAs(const std::string& zone)
+{
+    return "From: alex@example.org\nSubject: dated\nDate: Tue, 1 Nov 2016 12:24:23 " + zone + "\n\nx\n";
+}
+
 struct ExpectedEmail {
     std::string subject;
     BodyForm form;
@@ -148,6 +153,21 @@ const ReadingCase kCases[] = {
     { "email_after_a_byte_order_mark", "bom.eml",
         [] { return kBom + Header("marked", "text/plain; charset=utf-8") + "\nHello.\n"; },
         { { "marked", BodyForm::Text, "Hello.\n" } }, {}, Reference::None, Utc(12) },
+    // Obsolete zones (RFC 5322 4.3) in any case; military letters are -0000.
+    { "zone_cst_lower_case", "zone.eml", [] { return DatedAs("cst"); },
+        { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(18) },
+    { "zone_cdt_mixed_case", "zone.eml", [] { return DatedAs("Cdt"); },
+        { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(17) },
+    { "zone_pdt_lower_case", "zone.eml", [] { return DatedAs("pdt"); },
+        { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(19) },
+    { "zone_est_with_a_comment", "zone.eml", [] { return DatedAs("est (Eastern)"); },
+        { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(17) },
+    { "zone_gmt_lower_case", "zone.eml", [] { return DatedAs("gmt"); },
+        { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(12) },
+    { "zone_military_letter", "zone.eml", [] { return DatedAs("M"); }, { { "dated", BodyForm::Text, "x\n" } },
+        {}, Reference::None, Utc(12) },
+    { "zone_numeric_with_a_named_comment", "zone.eml", [] { return DatedAs("+0100 (cst)"); },
+        { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(11) },
 };
 
 class TempFolder {
