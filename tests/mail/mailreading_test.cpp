@@ -168,6 +168,69 @@ const ReadingCase kCases[] = {
         {}, Reference::None, Utc(12) },
     { "zone_numeric_with_a_named_comment", "zone.eml", [] { return DatedAs("+0100 (cst)"); },
         { { "dated", BodyForm::Text, "x\n" } }, {}, Reference::None, Utc(11) },
+    // multipart/related: its root is the body, with the pictures of the other parts
+    { "related_root_named_by_start", "start.eml",
+        [] {
+            return Header("start", "multipart/related; type=\"text/html\"; start=\"<root@x>\"; boundary=b")
+                + "\n--b\nContent-Type: image/png\nContent-ID: <pic@x>\nContent-Transfer-Encoding: base64\n\n"
+                + "iVBORw0KGgoAAAANSUhEUg==\n--b\nContent-Type: text/html; charset=utf-8\nContent-ID: "
+                  "<root@x>\n\n"
+                + "<p>root <img src=\"cid:pic@x\"></p>\n--b--\n";
+        },
+        { { "start", BodyForm::Html, "<p>root <img src=\"cid:pic@x\"></p>" } },
+        { { "attachment1.png", kPng } }, Reference::Body },
+    { "related_root_with_a_name_of_its_own", "page.mht",
+        [] {
+            return Header("page", "multipart/related; type=\"text/html\"; boundary=b")
+                + "\n--b\nContent-Type: text/html; charset=\"utf-8\"; name=\"page.htm\"\n"
+                + "Content-Disposition: inline; filename=\"page.htm\"\nContent-Location: "
+                  "file:///C:/page.htm\n\n"
+                + "<p>saved page</p>\n--b\nContent-Type: image/png\nContent-Location: file:///C:/a.png\n"
+                + "Content-Transfer-Encoding: base64\n\niVBORw0KGgoAAAANSUhEUg==\n--b--\n";
+        },
+        { { "page", BodyForm::Html, "<p>saved page</p>" } }, { { "attachment1.png", kPng } },
+        Reference::Body },
+    { "related_inside_alternative_inside_mixed", "nested.eml",
+        [] {
+            return mime_fixture::Write(
+                Multipart("mixed",
+                    { Multipart("alternative",
+                          { TextOf("plain form", "plain"),
+                              Multipart("related",
+                                  { TextOf("<p>rich <img src=\"cid:p@x\"></p>", "html"),
+                                      mime_fixture::WithContentId(
+                                          Leaf(Bytes(kPng), "image", "png", mime_fixture::Encoding::Base64),
+                                          "p@x") }) }),
+                        Leaf(Bytes(kZip), "application", "zip", mime_fixture::Encoding::Base64,
+                            "archive.zip") }),
+                "nested");
+        },
+        { { "nested", BodyForm::Html, "<p>rich <img src=\"cid:p@x\"></p>" } },
+        { { "attachment1.png", kPng }, { "archive.zip", kZip } }, Reference::Body },
+    // RFC 2045's defaults: no Content-Type is text/plain, an invalid one too, an unknown multipart is
+    // mixed, and a multipart whose boundary never comes holds its text alone.
+    { "part_without_a_content_type", "plain.eml",
+        [] { return Header("bare", "multipart/mixed; boundary=b") + "\n--b\n\nno type\n--b--\n"; },
+        { { "bare", BodyForm::Text, "no type" } }, {}, Reference::Body },
+    { "part_of_an_invalid_content_type", "invalid.eml",
+        [] {
+            return Header("invalid", "multipart/mixed; boundary=b")
+                + "\n--b\nContent-Type: text\n\nfirst\n--b\nContent-Type: text\n\nsecond\n--b--\n";
+        },
+        { { "invalid", BodyForm::Text, "first" } }, { { "attachment1.txt", "second" } }, Reference::Body },
+    { "multipart_without_a_subtype", "nosubtype.eml",
+        [] { return Header("nosubtype", "multipart; boundary=b") + "\n--b\n\ntext\n--b--\n"; },
+        { { "nosubtype", BodyForm::Text, "--b\n\ntext\n--b--\n" } }, {}, Reference::Body },
+    { "multipart_of_an_unknown_subtype", "unknown.eml",
+        [] {
+            return Header("unknown", "multipart/x-unknown; boundary=b")
+                + "\n--b\nContent-Type: text/plain\n\nfirst\n--b\nContent-Type: "
+                  "text/plain\n\nsecond\n--b--\n";
+        },
+        { { "unknown", BodyForm::Text, "first" } }, { { "attachment1.txt", "second" } } },
+    { "multipart_without_parts", "noparts.eml",
+        [] { return Header("noparts", "multipart/mixed; boundary=b") + "\nthe boundary never comes\n"; },
+        { { "noparts", BodyForm::Text, "the boundary never comes\n" } }, {} },
 };
 
 class TempFolder {
