@@ -341,4 +341,30 @@ TEST_P(MailReading, ShowsWhatAMailProgramShows)
 INSTANTIATE_TEST_SUITE_P(Files, MailReading, ::testing::ValuesIn(kCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The content reaches the unquoting in pieces: a quoted line read across two of them loses its '>'
+// all the same, and a line that only starts like one keeps it.
+TEST(MailReading, QuotedFromLinesAcrossReadsOfTheContent)
+{
+    TempFolder temp;
+    const std::string path = temp.Path() + "/pieces.mbox";
+    for (std::size_t before = 4085; before <= 4100; ++before) {
+        const std::string filler = std::string(before, 'a') + "\n";
+        for (const auto& [quoted, read] : { std::pair<std::string, std::string> { ">>From b", ">From b" },
+                 { ">Fro", ">Fro" }, { ">From", ">From" } }) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                << "From x\n" + Header("pieces", "text/plain") + "\n" + filler + quoted + "\nend\n";
+            const std::string out = temp.Path() + "/out/";
+            std::filesystem::create_directories(out);
+            RunSettings settings;
+            settings.outputFolder = out;
+            ConversionRun run(std::move(settings));
+            ASSERT_EQ(ConvertInput(run, path).status, InputStatus::Converted);
+            ASSERT_EQ(run.Summaries().size(), 1u);
+            EXPECT_EQ(run.Summaries().front().body.text, filler + read + "\nend\n")
+                << before << " " << quoted;
+            std::filesystem::remove_all(out);
+        }
+    }
+}
+
 } // namespace
