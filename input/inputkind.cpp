@@ -9,9 +9,13 @@
 namespace {
 
 // An e-mail starts with a header field: a name of printable ASCII but ':', optional blanks, then
-// ':' (RFC 5322 2.2). An mbox starts with the "From " line before each of its e-mails.
+// ':' (RFC 5322 2.2). An mbox starts with the "From " line before each of its e-mails. Either may come
+// after a UTF-8 byte-order mark, which some programs write before a message they save.
 InputKind MailKindOf(std::string_view head)
 {
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    }
     if (head.starts_with("From ")) {
         return InputKind::Mbox;
     }

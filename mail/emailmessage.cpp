@@ -2,6 +2,7 @@
 // TNEF parts, each part decoded only when met.
 #include "emailmessage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "datezone.h"
 #include "embeddeditems.h"
 #include "messagereader.h"
 #include "naming.h"
@@ -27,6 +29,10 @@ struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
 using GText = std::unique_ptr<char, GFree>;
+
+struct DateTimeUnref {
+    void operator()(GDateTime* date) const { g_date_time_unref(date); }
+};
 
 std::string SummaryText(const char* text)
 {
@@ -66,7 +72,13 @@ void TakeSender(GMimeMessage* message, MessageSummary& summary)
 
 std::optional<MessageTime> DateOf(GMimeMessage* message)
 {
-    GDateTime* date = g_mime_message_get_date(message);
+    // GMime reads the obsolete zone names in capitals only, and the military letters with RFC 822's
+    // offsets; given as numbers, they are read as RFC 5322 4.3 says.
+    const char* field = g_mime_object_get_header(GMIME_OBJECT(message), "Date");
+    const std::optional<std::string> numeric = field != nullptr ? WithNumericZone(field) : std::nullopt;
+    std::unique_ptr<GDateTime, DateTimeUnref> decoded(
+        numeric ? g_mime_utils_header_decode_date(numeric->c_str()) : nullptr);
+    GDateTime* date = numeric ? decoded.get() : g_mime_message_get_date(message);
     if (date == nullptr) {
         return std::nullopt;
     }
@@ -87,21 +99,75 @@ bool IsType(GMimeObject* object, const char* type, const char* subtype)
     return contentType != nullptr && g_mime_content_type_is_type(contentType, type, subtype);
 }
 
-// A text part that is a body rather than a file: plain text or HTML, unnamed, not an attachment.
-bool IsBodyText(GMimeObject* object)
+// A Content-Type field that is no "type/subtype" ("text", "multipart"): GMime reads it as
+// application/octet-stream, where RFC 2045 5.2 reads it as text/plain; charset=us-ascii.
+bool HasInvalidContentType(GMimeObject* object)
 {
-    if (!GMIME_IS_TEXT_PART(object) || g_mime_part_get_filename(GMIME_PART(object)) != nullptr) {
+    const char* value = g_mime_object_get_header(object, "Content-Type");
+    if (value == nullptr) {
+        return false;
+    }
+    const std::string_view field(value);
+    const std::string_view media = field.substr(0, std::min(field.find(';'), field.size()));
+    const std::size_t slash = media.find('/');
+    return slash == std::string_view::npos
+        || media.find_first_not_of(" \t\r\n", slash + 1) == std::string_view::npos;
+}
+
+bool IsPlainText(GMimeObject* object)
+{
+    return IsType(object, "text", "plain") || (GMIME_IS_PART(object) && HasInvalidContentType(object));
+}
+
+// A text part that may be a body: plain text or HTML, not an attachment.
+bool IsTextNotAttached(GMimeObject* object)
+{
+    if (!GMIME_IS_TEXT_PART(object)) {
         return false;
     }
     GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
     if (disposition != nullptr && g_mime_content_disposition_is_attachment(disposition)) {
         return false;
     }
-    return IsType(object, "text", "plain") || IsType(object, "text", "html");
+    return IsPlainText(object) || IsType(object, "text", "html");
 }
 
-// The part that is the e-mail's body: the first part of a mixed, related or signed multipart; of an
-// alternative the HTML, else the plain text, the later the better as RFC 2046 orders them.
+// A text part that is a body rather than a file: plain text or HTML, unnamed, not an attachment.
+bool IsBodyText(GMimeObject* object)
+{
+    return IsTextNotAttached(object) && g_mime_part_get_filename(GMIME_PART(object)) == nullptr;
+}
+
+// The root of a multipart/related (RFC 2387 3.2): the part whose Content-ID its `start` parameter
+// names, else the first; null when it has no parts.
+GMimeObject* RelatedRoot(GMimeMultipart* related)
+{
+    const int count = g_mime_multipart_get_count(related);
+    GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(related));
+    const char* start = type != nullptr ? g_mime_content_type_get_parameter(type, "start") : nullptr;
+    if (start != nullptr) {
+        std::string_view id(start);
+        while (!id.empty() && (id.front() == '<' || id.front() == ' ')) {
+            id.remove_prefix(1);
+        }
+        while (!id.empty() && (id.back() == '>' || id.back() == ' ')) {
+            id.remove_suffix(1);
+        }
+        for (int i = 0; i < count && !id.empty(); ++i) {
+            GMimeObject* part = g_mime_multipart_get_part(related, i);
+            const char* contentId = g_mime_object_get_content_id(part);
+            if (contentId != nullptr && id == contentId) {
+                return part;
+            }
+        }
+    }
+    return count > 0 ? g_mime_multipart_get_part(related, 0) : nullptr;
+}
+
+// The part that is the e-mail's body: the first part of a mixed or signed multipart (and of one of a
+// subtype not known, as RFC 2046 5.1.3 reads it), the root of a related one, named or not; of an
+// alternative the HTML, else the plain text, the later the better as RFC 2046 orders them. A multipart
+// whose boundary never comes holds its text alone: that text is the body.
 GMimeObject* FindBody(GMimeObject* object)
 {
     if (IsBodyText(object)) {
@@ -112,8 +178,18 @@ GMimeObject* FindBody(GMimeObject* object)
     }
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
     const int count = g_mime_multipart_get_count(multipart);
+    if (count == 0) {
+        const char* text = g_mime_multipart_get_prologue(multipart);
+        const bool any = text != nullptr
+            && std::string_view(text).find_first_not_of(" \t\r\n") != std::string_view::npos;
+        return any ? object : nullptr;
+    }
+    if (IsType(object, "multipart", "related")) {
+        GMimeObject* root = RelatedRoot(multipart);
+        return root != nullptr && IsTextNotAttached(root) ? root : FindBody(root);
+    }
     if (!IsType(object, "multipart", "alternative")) {
-        return count > 0 ? FindBody(g_mime_multipart_get_part(multipart, 0)) : nullptr;
+        return FindBody(g_mime_multipart_get_part(multipart, 0));
     }
     GMimeObject* plain = nullptr;
     for (int i = count - 1; i >= 0; --i) {
@@ -151,6 +227,9 @@ std::string SecurityNote(GMimeObject* root)
 // The extension a nameless part's file gets from its type: "image/png" gives ".png".
 std::string ExtensionOf(GMimeObject* object)
 {
+    if (HasInvalidContentType(object)) {
+        return ".txt";
+    }
     GMimeContentType* type = g_mime_object_get_content_type(object);
     const char* subtype = type != nullptr ? g_mime_content_type_get_media_subtype(type) : nullptr;
     std::string extension;
@@ -211,10 +290,13 @@ private:
         return m_run.Summaries()[static_cast<std::size_t>(email.index)];
     }
 
-    // The body as UTF-8, converted from its declared charset by GMime.
+    // The body as UTF-8, converted from its declared charset by GMime; a multipart's is its text
+    // before the boundary that never came, in no declared charset.
     void TakeBody(const Email& email)
     {
-        const GText text(g_mime_text_part_get_text(GMIME_TEXT_PART(email.body)));
+        const GText text(GMIME_IS_MULTIPART(email.body)
+                ? g_strdup(g_mime_multipart_get_prologue(GMIME_MULTIPART(email.body)))
+                : g_mime_text_part_get_text(GMIME_TEXT_PART(email.body)));
         if (!text) {
             return;
         }

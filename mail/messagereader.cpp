@@ -2,7 +2,12 @@
 // header lines.
 #include "messagereader.h"
 
+#include <array>
+#include <cerrno>
+#include <unistd.h>
+
 #include "blockreadstream.h"
+#include "fromunquote.h"
 #include "tnefparts.h"
 
 namespace {
@@ -22,6 +27,21 @@ bool HasMessageHeader(GMimeMessage* message)
         }
     }
     return false;
+}
+
+// Moves the descriptor past a UTF-8 byte-order mark that some programs write before a saved e-mail;
+// the offset the file is read from.
+std::int64_t SkipByteOrderMark(int fd)
+{
+    std::array<unsigned char, 3> head {};
+    ssize_t got;
+    do {
+        got = ::pread(fd, head.data(), head.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && ::lseek(fd, 3, SEEK_SET) == 3) {
+        return 3;
+    }
+    return 0;
 }
 
 struct Walk {
@@ -78,29 +98,55 @@ void NoteNestingOverflow(gint64, GMimeParserWarning warning, const gchar*, gpoin
 
 MessageReader::MessageReader(int fd, bool mbox)
     : m_mbox(mbox)
+    , m_start(SkipByteOrderMark(fd))
     , m_outline(mbox, kMaxOpeningLines, kMaxMimeDepth)
     , m_stream(NewBlockReadStream(fd, m_outline))
     , m_parser(g_mime_parser_new_with_stream(m_stream.get()))
     , m_options(g_mime_parser_options_new())
 {
-    g_mime_parser_set_format(m_parser.get(), mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+    // GMime's own mbox format takes every "From " line for a separator and ends at the first message
+    // it cannot read; the splitter divides the mbox, and each message is parsed as one e-mail.
+    g_mime_parser_set_format(m_parser.get(), GMIME_FORMAT_MESSAGE);
     g_mime_parser_options_set_warning_callback(m_options.get(), NoteNestingOverflow, &m_overflow);
+    if (mbox) {
+        m_splitter.emplace(fd, m_start);
+    }
+}
+
+bool MessageReader::StartNextMessage(bool& quotedFrom)
+{
+    MboxMessage range;
+    if (!m_splitter->Next(range)) {
+        return false;
+    }
+    // The stream ends where the message does; the parts' content are windows of their own on the file.
+    g_mime_stream_set_bounds(m_stream.get(), range.start, range.end);
+    if (g_mime_stream_seek(m_stream.get(), range.start, GMIME_STREAM_SEEK_SET) != range.start) {
+        return false;
+    }
+    g_mime_parser_init_with_stream(m_parser.get(), m_stream.get());
+    quotedFrom = range.quotedFrom;
+    return true;
 }
 
 MessageReader::Step MessageReader::Next(
     GPtr<GMimeMessage>& message, std::string& prefix, std::vector<TnefPart>* found)
 {
     message.reset();
-    while (!m_done && !g_mime_parser_eos(m_parser.get())) {
+    while (!m_done) {
+        bool quotedFrom = false;
+        if (m_mbox ? !StartNextMessage(quotedFrom) : g_mime_parser_eos(m_parser.get())) {
+            break;
+        }
         GPtr<GMimeMessage> next(g_mime_parser_construct_message(m_parser.get(), m_options.get()));
-        if (!next) {
+        if (!next && !m_mbox) {
             break;
         }
         ++m_index;
         if (m_overflow || !m_outline.Within()) {
             return Step::TooComplex;
         }
-        if (!HasMessageHeader(next.get())) {
+        if (!next || !HasMessageHeader(next.get())) {
             continue;
         }
         Walk walk;
@@ -113,6 +159,9 @@ MessageReader::Step MessageReader::Next(
                 found->resize(foundBefore);
             }
             return Step::TooComplex;
+        }
+        if (quotedFrom && body != nullptr) {
+            UnquoteFromLines(body);
         }
         prefix = std::move(walk.prefix);
         message = std::move(next);

@@ -2,10 +2,13 @@
 // handed on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mboxsplitter.h"
 #include "mimeoutline.h"
 #include "parsedmail.h"
 
@@ -15,10 +18,12 @@ struct ParserOptionsFree {
     void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
 };
 
-// Parses the file open at `fd` (taken over) from its start: one message, or in an mbox each message
-// in turn. Each message's parts, depth and header lines are counted on their own: an mbox is an
-// archive of e-mails, each under the caps, not one e-mail. The outline reads each byte before the
-// parser does, so what the parser builds for one message stays within the caps.
+// Parses the file open at `fd` (taken over) from its start, past a UTF-8 byte-order mark: one message,
+// or in an mbox each message in turn, as its separator lines divide it (MboxSplitter), each parsed on its
+// own so that one GMime cannot read is passed over rather than ending the mbox. Each message's parts, depth
+// and header lines are counted on their own: an mbox is an archive of e-mails, each under the caps, not one
+// e-mail. The outline reads each byte before the parser does, so what the parser builds for one message stays
+// within the caps.
 class MessageReader {
 public:
     MessageReader(int fd, bool mbox);
@@ -41,11 +46,16 @@ public:
     GPtr<GMimeStream> TakeStream() { return std::move(m_stream); }
 
 private:
+    // Bounds the stream to the mbox's next message and starts the parser on it; false when none is left.
+    bool StartNextMessage(bool& quotedFrom);
+
     bool m_mbox;
+    std::int64_t m_start; // past the byte-order mark
     OutlineFeed m_outline; // outlives the stream's reads
     GPtr<GMimeStream> m_stream;
     GPtr<GMimeParser> m_parser;
     std::unique_ptr<GMimeParserOptions, ParserOptionsFree> m_options;
+    std::optional<MboxSplitter> m_splitter; // an mbox's; reads the descriptor the stream owns
     bool m_overflow = false;
     int m_index = 0; // of the last message read, those without a mail header too
     bool m_done = false;
