@@ -55,6 +55,7 @@ inline constexpr std::uint16_t kPidTagAttachContentId = 0x3712;
 inline constexpr std::uint16_t kPidTagSmtpAddress = 0x39FE;
 inline constexpr std::uint16_t kPidTagInternetCodepage = 0x3FDE;
 inline constexpr std::uint16_t kPidTagMessageCodepage = 0x3FFD;
+inline constexpr std::uint16_t kPidTagMessageLocaleId = 0x3FF1;
 inline constexpr std::uint16_t kPidTagSenderSmtpAddress = 0x5D01;
 inline constexpr std::uint16_t kPidTagSentRepresentingSmtpAddress = 0x5D02;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "message.h"
 #include "messagerecord.h"
 #include "msgproperties.h"
+#include "recordvalues.h"
 
 namespace {
 
@@ -139,7 +141,9 @@ struct MsgRecord::Reading {
     static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop);
 
     // Reads one message storage into `into`; false when it holds no message property stream.
-    bool ReadMessage(GsfInfile* storage, PropertyHeader header, MessageRecord& into, int depth)
+    // `inheritedCodePage` is the code page of the message that carries this one; 0 when it names none.
+    bool ReadMessage(
+        GsfInfile* storage, PropertyHeader header, MessageRecord& into, int depth, int inheritedCodePage = 0)
     {
         if (!ChildByName(storage, kPropertyStream)) {
             return false;
@@ -148,13 +152,13 @@ struct MsgRecord::Reading {
         damaged = damaged || read.damaged;
         TNEFStruct& record = into.Fields();
         record.MapiProperties = read.props;
-        FillFields(record);
+        FillFields(record, inheritedCodePage);
         ReadRecipients(storage, into);
         ReadAttachments(storage, into, depth);
         return true;
     }
 
-    void FillFields(TNEFStruct& record)
+    void FillFields(TNEFStruct& record, int inheritedCodePage)
     {
         MAPIProps& props = record.MapiProperties;
         // The class as the item holds it: the record names it so (ClassNaming::Mapi).
@@ -175,15 +179,15 @@ struct MsgRecord::Reading {
         if (!body.empty()) {
             StoreText(record.body, body);
         }
-        std::optional<std::uint32_t> codePage = FindLong(props, mapi_tags::kPidTagMessageCodepage);
-        if (!codePage) {
-            codePage = FindLong(props, mapi_tags::kPidTagInternetCodepage);
-        }
-        if (codePage) {
+        // The code page of its 8-bit strings, as a TNEF stream's attOemCodepage gives it; an attached
+        // message that names none is in the one of the message that carries it.
+        const int codePage = ItemCodePage(props).value_or(inheritedCodePage);
+        if (codePage != 0) {
             record.CodePage = { static_cast<BYTE*>(std::malloc(4)), 4 };
             if (record.CodePage.data) {
                 for (int i = 0; i < 4; ++i) {
-                    record.CodePage.data[i] = static_cast<BYTE>(*codePage >> (8 * i)); // little-endian
+                    record.CodePage.data[i]
+                        = static_cast<BYTE>(static_cast<std::uint32_t>(codePage) >> (8 * i)); // little-endian
                 }
             } else {
                 record.CodePage.size = 0;
@@ -276,7 +280,9 @@ struct MsgRecord::Reading {
             return;
         }
         auto nested = std::make_unique<MessageRecord>(ClassNaming::Mapi);
-        if (!ReadMessage(storage, PropertyHeader::EmbeddedMessage, *nested, depth + 1)) {
+        const TNEFStruct& carrier = into.Fields();
+        const int carrierCodePage = carrier.CodePage.size >= 4 ? MessageCodePage(carrier) : 0;
+        if (!ReadMessage(storage, PropertyHeader::EmbeddedMessage, *nested, depth + 1, carrierCodePage)) {
             damaged = true;
             return;
         }

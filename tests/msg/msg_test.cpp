@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,13 @@ std::string Sha256(const ByteVector& bytes)
         hex += pair;
     }
     return hex;
+}
+
+// A name as the output folder holds it: spaces as '_'.
+std::string NameInFolder(std::string name)
+{
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
 }
 
 std::string Trimmed(const std::string& text)
@@ -542,6 +550,63 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
         EXPECT_EQ(
             Summaries().back().subject, row.produced.front().starts_with("Picture") ? "Pasted" : "Carried");
     }
+}
+
+// 8-bit texts are read in the item's code page: PR_MESSAGE_CODEPAGE, else PR_INTERNET_CPID, else the one
+// PR_MESSAGE_LOCALE_ID implies; an attachment's in its own, else the message's.
+TEST_F(MsgTest, EightBitTextsInTheItemsCodePage)
+{
+    struct CodePageCase {
+        const char* what;
+        std::optional<std::int32_t> messageCodePage;
+        std::optional<std::int32_t> internetCodePage;
+        std::optional<std::int32_t> locale;
+        std::string subject; // bytes
+        std::string expected;
+    };
+    const std::vector<CodePageCase> cases = {
+        { "1252 by its message code page", 1252, 1252, 1031, "Subject \xF6\xE4\xFC Subject",
+            "Subject öäü Subject" },
+        { "1252 by its message code page, the body in UTF-8", 1252, 65001, 1031,
+            "Subject \xF6\xE4\xFC Subject", "Subject öäü Subject" },
+        { "1251 by its Internet code page", std::nullopt, 1251, std::nullopt, "\xCF\xF0\xE8\xE2\xE5\xF2",
+            "Привет" },
+        { "1251 by its locale", std::nullopt, std::nullopt, 1049, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет" },
+        { "1252 by its locale, the body in UTF-8", std::nullopt, 65001, 1031, "\xF6\xE4\xFC", "öäü" },
+        { "1250 by its locale", std::nullopt, std::nullopt, 1045, "\xB9\xE6", "ąć" },
+        { "the message code page before the locale", 1253, std::nullopt, 1049, "\xE1\xE2", "αβ" },
+    };
+    for (const CodePageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Message m;
+        m.Props().String8(0x001A, "IPM.Note").String8(0x0037, c.subject).String8(0x0C1A, c.subject);
+        if (c.messageCodePage) {
+            m.Props().Long(0x3FFD, *c.messageCodePage);
+        }
+        if (c.internetCodePage) {
+            m.Props().Long(0x3FDE, *c.internetCodePage);
+        }
+        if (c.locale) {
+            m.Props().Long(0x3FF1, *c.locale);
+        }
+        m.AddAttachment().Data(Bytes("x")).Props().String8(0x3707, c.subject + ".txt");
+        ASSERT_TRUE(Convert(m.Bytes()).Converted());
+        ASSERT_EQ(Summaries().size(), 1u);
+        EXPECT_EQ(Summaries()[0].subject, c.expected);
+        EXPECT_EQ(Summaries()[0].senderName, c.expected);
+        EXPECT_EQ(Produced(), std::vector<std::string> { NameInFolder(c.expected) + ".txt" });
+    }
+    // An attached message that names no code page is in its carrier's; an attachment that names its
+    // own is in that one.
+    Message m;
+    m.Props().String8(0x001A, "IPM.Note").String8(0x0037, "\xCF\xF0\xE8\xE2\xE5\xF2").Long(0x3FF1, 1049);
+    m.AddAttachment().Data(Bytes("x")).Props().Long(0x3FFD, 1253).String8(0x3707, "\xE1\xE2.txt");
+    m.AddAttachment().Embedded().Props().String8(0x001A, "IPM.Note").String8(0x0037, "\xC0\xED\xED\xE0");
+    ASSERT_TRUE(Convert(m.Bytes()).Converted());
+    ASSERT_EQ(Summaries().size(), 2u);
+    EXPECT_EQ(Summaries()[0].subject, "Привет");
+    EXPECT_EQ(Summaries()[1].subject, "Анна");
+    EXPECT_EQ(Produced(), std::vector<std::string> { "αβ.txt" });
 }
 
 TEST(MsgRecordTest, PropertiesAsTheTnefReaderKeepsThem)
