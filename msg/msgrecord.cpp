@@ -19,6 +19,8 @@
 #include "messagerecord.h"
 #include "msgproperties.h"
 #include "recordvalues.h"
+#include "textcodec.h"
+#include "transportheaders.h"
 
 namespace {
 
@@ -207,8 +209,54 @@ struct MsgRecord::Reading {
             StorageProperties read = ReadStorageProperties(recipient, PropertyHeader::Other, names, file);
             damaged = damaged || read.damaged;
             into.AddRecipient({ FindLong(read.props, mapi_tags::kPidTagRecipientType).value_or(0),
-                std::string(FindText(read.props, mapi_tags::kPidTagDisplayName)) });
+                std::string(FindText(read.props, mapi_tags::kPidTagDisplayName)), SmtpAddress(read.props) });
             FreeOwnMapiProps(read.props);
+        }
+        AddHeaderAddresses(into, Recipient::kTo, "To");
+        AddHeaderAddresses(into, Recipient::kCc, "Cc");
+    }
+
+    // A recipient's own SMTP address (MS-OXOABK 2.2.3.21, 2.2.3.14): PR_SMTP_ADDRESS, else its
+    // PR_EMAIL_ADDRESS when PR_ADDRTYPE says SMTP; empty otherwise.
+    static std::string SmtpAddress(MAPIProps& props)
+    {
+        std::string_view address = FindText(props, mapi_tags::kPidTagSmtpAddress);
+        if (address.empty()) {
+            const std::string_view type = FindText(props, mapi_tags::kPidTagAddressType);
+            if (type.size() == 4 && (type == "SMTP" || type == "smtp")) {
+                address = FindText(props, mapi_tags::kPidTagEmailAddress);
+            }
+        }
+        return address.find('@') == std::string_view::npos ? std::string() : std::string(address);
+    }
+
+    // The addresses of the transport headers' `field` for the recipients of `type` that have none of
+    // their own: each to the recipient of the same display name, or the one mailbox to the one
+    // recipient.
+    static void AddHeaderAddresses(MessageRecord& into, std::uint32_t type, std::string_view field)
+    {
+        std::vector<Recipient*> missing;
+        for (Recipient& recipient : into.Recipients()) {
+            if (recipient.type == type && recipient.address.empty()) {
+                missing.push_back(&recipient);
+            }
+        }
+        if (missing.empty()) {
+            return;
+        }
+        const std::vector<HeaderMailbox> mailboxes = TransportHeaderMailboxes(into.Fields(), field);
+        if (mailboxes.size() == 1 && missing.size() == 1) {
+            missing.front()->address = mailboxes.front().address;
+            return;
+        }
+        const int codePage = MessageCodePage(into.Fields());
+        for (Recipient* recipient : missing) {
+            const std::string name = DecodeMessageText(recipient->name, codePage);
+            const auto same = std::find_if(mailboxes.begin(), mailboxes.end(),
+                [&](const HeaderMailbox& mailbox) { return !name.empty() && mailbox.name == name; });
+            if (same != mailboxes.end()) {
+                recipient->address = same->address;
+            }
         }
     }
 

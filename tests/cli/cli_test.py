@@ -219,7 +219,6 @@ class JsonChecks:
         self.check_text(message["from"]["name"])
         self.check_text(message["from"]["address"])
         if "directory_address" in message["from"]:
-            self.assertIsNone(message["from"]["address"])
             self.assertEqual(list(message["from"]["directory_address"]), ["type", "address"])
         self.check_time(message["sent"])
         self.check_time(message["received"])
@@ -364,7 +363,8 @@ class ItemJsonTest(JsonChecks, TempFolderTest):
             "directory_address": {
                 "type": "EX",
                 "address": "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff"}})
-        self.assertEqual(response["from"], {"name": "Ben", "address": "ben@example.com"})
+        self.assertEqual(response["from"], {"name": "Ben", "address": "ben@example.com",
+                                            "directory_address": {"type": "EX", "address": "/O=ORG/CN=BEN"}})
         self.assertEqual(response["meeting"]["response"], {
             "status": "declined", "by": {"name": "Ben", "address": "ben@example.com"},
             "comment": "Away that week"})
