@@ -231,21 +231,25 @@ struct MsgRecord::Reading {
     }
 
     // The addresses of the transport headers' `field` for the recipients of `type` that have none of
-    // their own: each to the recipient of the same display name, or the one mailbox to the one
-    // recipient.
+    // their own: each to the recipient of the same display name, or the field's one mailbox to the
+    // one recipient of the type.
     static void AddHeaderAddresses(MessageRecord& into, std::uint32_t type, std::string_view field)
     {
         std::vector<Recipient*> missing;
+        std::size_t ofType = 0;
         for (Recipient& recipient : into.Recipients()) {
-            if (recipient.type == type && recipient.address.empty()) {
-                missing.push_back(&recipient);
+            if (recipient.type == type) {
+                ++ofType;
+                if (recipient.address.empty()) {
+                    missing.push_back(&recipient);
+                }
             }
         }
         if (missing.empty()) {
             return;
         }
         const std::vector<HeaderMailbox> mailboxes = TransportHeaderMailboxes(into.Fields(), field);
-        if (mailboxes.size() == 1 && missing.size() == 1) {
+        if (mailboxes.size() == 1 && ofType == 1) {
             missing.front()->address = mailboxes.front().address;
             return;
         }

@@ -370,6 +370,28 @@ class ItemJsonTest(JsonChecks, TempFolderTest):
             "comment": "Away that week"})
 
 
+    def test_meeting_responses_of_every_input_kind(self):
+        cases = (
+            ("old-response", {"name": "Cy", "address": "cy@example.com"},
+             {"status": "tentative", "by": {"name": "Cy", "address": "cy@example.com"},
+              "comment": "If the train runs"}),
+            ("msg-response", {"name": "Able, Alice", "address": "alice@example.com",
+                              "directory_address": {"type": "EX", "address": "/O=ORG/CN=ALICE"}},
+             {"status": "accepted", "by": {"name": "Able, Alice", "address": "alice@example.com"},
+              "comment": None}),
+        )
+        for kind, sender, response in cases:
+            with self.subTest(kind=kind):
+                stream = make_stream(self.tmp(), kind)
+                result = run("--json", "--list-only", "-o", self.tmp(), stream)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                messages = json.loads(result.stdout)["messages"]
+                for index, message in enumerate(messages):
+                    self.check_message(index, message, len(messages))
+                self.assertEqual(messages[0]["from"], sender)
+                self.assertEqual(messages[0]["meeting"]["response"], response)
+
+
 class CommandLineTest(TempFolderTest):
     def test_missing_file_exits_1_naming_it(self):
         result = run("-o", self.tmp(), "/nonexistent/winmail.dat")
