@@ -9,6 +9,7 @@
 
 #include "bytes.h"
 #include "mapitags.h"
+#include "messagerecord.h"
 #include "recordvalues.h"
 #include "summaryproperties.h"
 #include "summarytext.h"
@@ -105,4 +106,14 @@ SenderFacts ReadSender(const TNEFStruct& message)
     }
     sender.address = smtp.value_or(std::string());
     return sender;
+}
+
+const Recipient* AnsweredOrganizer(const MessageRecord& response)
+{
+    for (const Recipient& recipient : response.Recipients()) {
+        if (recipient.type == Recipient::kTo && !recipient.address.empty()) {
+            return &recipient;
+        }
+    }
+    return nullptr;
 }

@@ -225,6 +225,10 @@ MessageSummary Summarize(const MessageRecord& record, int depth, int parent)
             response != MeetingResponse::None) {
             AddMeetingResponse(
                 message, response, summary.senderName, summary.senderAddress, *summary.meeting);
+            // The sender's search key is the responder's: the organizer is the one it answers.
+            const Recipient* organizer = AnsweredOrganizer(record);
+            summary.meeting->organizer
+                = organizer ? MakeSummaryText(SanitizeUtf8(organizer->address)) : std::string();
         }
         break;
     case ItemKind::Task:

@@ -152,19 +152,16 @@ std::string_view PartStat(MeetingResponse response)
     return "NEEDS-ACTION";
 }
 
-// A reply names the organizer it answers (the response's first To recipient with an address) and
-// one attendee, the responder, with the status the response gives (RFC 5546 3.2.3). The sender's
-// search key is the responder's, not the organizer's: no ORGANIZER is made of it.
+// A reply names the organizer it answers and one attendee, the responder, with the status the response gives
+// (RFC 5546 3.2.3). The sender's search key is the responder's, not the organizer's: no ORGANIZER is made of
+// it.
 void WriteReplyParticipants(const MessageRecord& record, MeetingResponse response, std::FILE* file)
 {
-    for (const Recipient& recipient : record.Recipients()) {
-        if (recipient.type == Recipient::kTo && !recipient.address.empty()) {
-            const std::string address = TextWithoutControls(SanitizeUtf8(recipient.address));
-            const std::string name = DecodeMessageText(recipient.name, MessageCodePage(record.Fields()));
-            WriteCalendarLine(
-                file, "ORGANIZER;CN=" + QuotedParameter(name.empty() ? address : name), "MAILTO:" + address);
-            break;
-        }
+    if (const Recipient* organizer = AnsweredOrganizer(record)) {
+        const std::string address = TextWithoutControls(SanitizeUtf8(organizer->address));
+        const std::string name = DecodeMessageText(organizer->name, MessageCodePage(record.Fields()));
+        WriteCalendarLine(
+            file, "ORGANIZER;CN=" + QuotedParameter(name.empty() ? address : name), "MAILTO:" + address);
     }
     const SenderFacts responder = ReadSender(record.Fields());
     const std::string address

@@ -393,7 +393,10 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
         { "the TNEF names of the responses",
             [](Message& m) {
                 m.Class("IPM.Microsoft Schedule.MtgRespA").Body("Maybe");
-                m.Props().String8(0x0C1A, "Alice Able").String8(0x0C1F, "SMTP:alice@example.com");
+                m.Props()
+                    .String8(0x0C1A, "Alice Able")
+                    .String8(0x0C1F, "SMTP:alice@example.com")
+                    .Binary(0x0C1D, Bytes("SMTP:ALICE@EXAMPLE.COM"));
             },
             [](const MessageSummary& s) {
                 ASSERT_TRUE(s.meeting);
@@ -401,6 +404,8 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
                 EXPECT_EQ(s.meeting->responderName, "Alice Able");
                 EXPECT_EQ(s.meeting->responderAddress, "alice@example.com");
                 EXPECT_EQ(s.meeting->comment, "Maybe");
+                // Her search key names the responder, not the organizer, whom a TNEF stream does not name.
+                EXPECT_EQ(s.meeting->organizer, "");
             } },
         { "accepted, by its TNEF name", [](Message& m) { m.Class("IPM.Microsoft Schedule.MtgRespP"); },
             [](const MessageSummary& s) {

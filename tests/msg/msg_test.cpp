@@ -515,6 +515,7 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 EXPECT_EQ(meeting.responderName, "Alice Able");
                 EXPECT_EQ(meeting.responderAddress, "alice@example.com");
                 EXPECT_EQ(meeting.comment, "See you there");
+                EXPECT_EQ(meeting.organizer, "olive@example.com");
             } },
         { "an OLE picture is also written as a .bmp named after the attachment",
             [] {
