@@ -152,9 +152,9 @@ std::string_view PartStat(MeetingResponse response)
     return "NEEDS-ACTION";
 }
 
-// A reply names the organizer it answers and one attendee, the responder, with the status the response gives
-// (RFC 5546 3.2.3). The sender's search key is the responder's, not the organizer's: no ORGANIZER is made of
-// it.
+// A reply names the organizer it answers and one attendee, the responder, with the status the
+// response gives (RFC 5546 3.2.3). The sender's search key is the responder's, not the organizer's:
+// no ORGANIZER is made of it.
 void WriteReplyParticipants(const MessageRecord& record, MeetingResponse response, std::FILE* file)
 {
     if (const Recipient* organizer = AnsweredOrganizer(record)) {
