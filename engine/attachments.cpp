@@ -141,7 +141,8 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
             }
             continue;
         }
-        std::string sentName = AttachmentName(*attachment, position, codePage);
+        std::string sentName
+            = AttachmentName(*attachment, position, AttachmentCodePage(*attachment, codePage));
         const AttachedItemReader* items = run.Settings().attachedItems;
         const AttachedItemUse use = items
             ? items->Read(run, ByteSpan(payload.data, payload.size), sentName, depth)

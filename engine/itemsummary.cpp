@@ -17,6 +17,7 @@
 #include "summaryproperties.h"
 #include "summarytext.h"
 #include "textcodec.h"
+#include "transportheaders.h"
 
 using namespace mapi_tags;
 
@@ -80,7 +81,8 @@ std::optional<MessageTime> TaskDate(const TNEFStruct& message, std::uint32_t fir
 }
 
 // The organizer from the sender's search key, "TYPE:address". An Exchange directory name is no
-// e-mail address: the SMTP address stands in for it, else the sender's name.
+// e-mail address: the SMTP address stands in for it, else the From address of the transport
+// headers, else the sender's name.
 std::string Organizer(const TNEFStruct& message, const variableLength& searchKey)
 {
     std::string_view address = ValueText(&searchKey);
@@ -95,6 +97,9 @@ std::string Organizer(const TNEFStruct& message, const variableLength& searchKey
     if (std::optional<std::string> smtp
         = FindSmtpAddress(message, { kPidTagSenderSmtpAddress, kPidTagSentRepresentingSmtpAddress })) {
         return *smtp;
+    }
+    if (const std::vector<HeaderMailbox> from = TransportHeaderMailboxes(message, "From"); !from.empty()) {
+        return MakeSummaryText(from.front().address);
     }
     std::optional<std::string> name = FindSummaryText(message, kPidTagSenderName);
     return name ? *name : FindSummaryText(message, kPidTagSentRepresentingName).value_or(std::string());

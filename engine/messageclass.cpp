@@ -57,7 +57,7 @@ bool NamesAppointment(std::string_view meetingClass)
 ItemKind SummaryKind(std::string_view messageClass, std::string_view meetingClass)
 {
     if (IsClassOf(messageClass, "IPM.Appointment") || IsClassOf(messageClass, "IPM.Schedule.Meeting")
-        || NamesAppointment(meetingClass)) {
+        || IsClassOf(messageClass, "IPM.Microsoft Schedule") || NamesAppointment(meetingClass)) {
         return ItemKind::Appointment;
     }
     if (IsClassOf(messageClass, "IPM.Task") || IsClassOf(messageClass, "IPM.TaskRequest")) {
@@ -71,13 +71,16 @@ ItemKind SummaryKind(std::string_view messageClass, std::string_view meetingClas
 
 MeetingResponse ResponseOfClass(std::string_view messageClass)
 {
-    if (IsClassOf(messageClass, "IPM.Schedule.Meeting.Resp.Pos")) {
+    if (IsClassOf(messageClass, "IPM.Schedule.Meeting.Resp.Pos")
+        || IsClassOf(messageClass, "IPM.Microsoft Schedule.MtgRespP")) {
         return MeetingResponse::Accepted;
     }
-    if (IsClassOf(messageClass, "IPM.Schedule.Meeting.Resp.Tent")) {
+    if (IsClassOf(messageClass, "IPM.Schedule.Meeting.Resp.Tent")
+        || IsClassOf(messageClass, "IPM.Microsoft Schedule.MtgRespA")) {
         return MeetingResponse::Tentative;
     }
-    if (IsClassOf(messageClass, "IPM.Schedule.Meeting.Resp.Neg")) {
+    if (IsClassOf(messageClass, "IPM.Schedule.Meeting.Resp.Neg")
+        || IsClassOf(messageClass, "IPM.Microsoft Schedule.MtgRespN")) {
         return MeetingResponse::Declined;
     }
     return MeetingResponse::None;

@@ -24,12 +24,14 @@ bool NamesAppointment(std::string_view meetingClass);
 // The summary block of a class. Summaries differ from the converters on purpose: they match without
 // case and take derived classes too ("IPM.Contact.Custom", "ipm.task"), the meeting messages
 // ("IPM.Schedule.Meeting.*") as appointments and task requests ("IPM.TaskRequest.*") as tasks, since
-// a summary describes what a message is about even where no file is written for it. A meeting class
+// a summary describes what a message is about even where no file is written for it; the meeting
+// messages of a TNEF stream ("IPM.Microsoft Schedule.*", MS-OXTNEF 2.1.3.3.3) so too. A meeting class
 // naming an appointment makes an appointment here before any other kind.
 ItemKind SummaryKind(std::string_view messageClass, std::string_view meetingClass = {});
 
 enum class MeetingResponse { None, Accepted, Tentative, Declined };
 
 // The response a meeting response class carries: IPM.Schedule.Meeting.Resp.Pos, .Tent or .Neg
-// (MS-OXOCAL 2.2.6.1), without case, derived classes included.
+// (MS-OXOCAL 2.2.6.1), or a TNEF stream's IPM.Microsoft Schedule.MtgRespP, .MtgRespA or .MtgRespN
+// (MS-OXTNEF 2.1.3.3.3), without case, derived classes included.
 MeetingResponse ResponseOfClass(std::string_view messageClass);

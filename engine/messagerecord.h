@@ -21,6 +21,9 @@ struct Recipient {
     std::uint32_t type = 0;
     // PR_DISPLAY_NAME up to its first zero byte: the 8-bit form's bytes, else the Unicode form as UTF-8.
     std::string name;
+    // The recipient's SMTP address: PR_SMTP_ADDRESS, else PR_EMAIL_ADDRESS of type SMTP, else
+    // the one the message's transport headers give it; empty when none does.
+    std::string address;
 };
 
 class MessageRecord {
@@ -42,6 +45,7 @@ public:
     // table the readers do not keep.
     const std::vector<Recipient>& Recipients() const { return m_recipients; }
     void AddRecipient(Recipient recipient) { m_recipients.push_back(std::move(recipient)); }
+    std::vector<Recipient>& Recipients() { return m_recipients; }
     // Whether a recipient of this type has a display name.
     bool HasNamedRecipient(std::uint32_t type) const;
 

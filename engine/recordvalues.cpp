@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "codepages.h"
+#include "mapitags.h"
+
 bool IsValuePresent(const variableLength* value)
 {
     if (value == nullptr || value == MAPI_UNDEFINED || value->size < 0) {
@@ -38,4 +41,25 @@ int MessageCodePage(const TNEFStruct& message)
         ? ReadU32(ByteSpan(codePage.data, static_cast<std::size_t>(codePage.size)))
         : std::nullopt;
     return number && *number <= 0x7FFFFFFF ? static_cast<int>(*number) : 1252;
+}
+
+std::optional<int> ItemCodePage(MAPIProps& props)
+{
+    const auto number = [&](std::uint16_t id) -> std::optional<std::uint32_t> {
+        return ReadU32(ValueBytes(MAPIFindProperty(&props, PROP_TAG(PT_LONG, id))));
+    };
+    // Code page numbers are below 2^31; a larger one is none.
+    for (const std::uint16_t id : { mapi_tags::kPidTagMessageCodepage, mapi_tags::kPidTagInternetCodepage }) {
+        if (const std::optional<std::uint32_t> codePage = number(id); codePage && *codePage != 0
+            && *codePage <= 0x7FFFFFFF && !codepages::IsUnicodeCodePage(static_cast<int>(*codePage))) {
+            return static_cast<int>(*codePage);
+        }
+    }
+    const std::optional<std::uint32_t> locale = number(mapi_tags::kPidTagMessageLocaleId);
+    return locale ? codepages::AnsiCodePageOfLocale(*locale) : std::nullopt;
+}
+
+int AttachmentCodePage(Attachment& attachment, int messageCodePage)
+{
+    return ItemCodePage(attachment.MAPI).value_or(messageCodePage);
 }

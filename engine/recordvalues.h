@@ -1,6 +1,7 @@
 // The values of a decoded message as bytes and text, and the code page its 8-bit text is in.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "bytes.h"
@@ -22,3 +23,13 @@ bool IsValuePresent(const variableLength* value);
 // The Windows code page of a stream: the first 32-bit number of its attOemCodepage when present,
 // else 1252.
 int MessageCodePage(const TNEFStruct& message);
+
+// The code page of the 8-bit strings (PT_STRING8) of an item or attachment, from what its property
+// list says about itself, the first that gives one: PR_MESSAGE_CODEPAGE, PR_INTERNET_CPID (a Unicode
+// form is passed over: it tells how bodies are sent, not the 8-bit strings), then the code page the
+// locale PR_MESSAGE_LOCALE_ID implies. Nothing when none does.
+std::optional<int> ItemCodePage(MAPIProps& props);
+
+// The code page of an attachment's 8-bit strings: its own (above) when it gives one, else the
+// message's.
+int AttachmentCodePage(Attachment& attachment, int messageCodePage);

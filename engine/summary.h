@@ -81,8 +81,8 @@ struct MessageSummary {
     std::string subject;
     std::string senderName;
     std::string senderAddress; // an e-mail address, never an Exchange directory name
-    // The sender's address when it is not an e-mail address and no SMTP address stands in for it: its
-    // type (such as "EX") and the address itself (an X.500 distinguished name for EX).
+    // The sender's address when it is not an e-mail address (whether or not an SMTP address stands in
+    // for it): its type (such as "EX") and the address itself (an X.500 distinguished name for EX).
     std::string senderAddressType;
     std::string senderDirectoryAddress;
     std::string to;

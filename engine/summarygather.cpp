@@ -13,6 +13,7 @@
 #include "proptext.h"
 #include "recordvalues.h"
 #include "rtfbody.h"
+#include "sender.h"
 #include "summary.h"
 #include "summaryproperties.h"
 #include "summaryscope.h"
@@ -29,76 +30,6 @@ constexpr std::size_t kCharsetSearchBytes = 4096;
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// "Display name <address>" parts of the attFrom triple (MS-OXTNEF 2.1.3.3.8): a 2-byte id, 2-byte
-// size of the rest, 2-byte name size, 2-byte address size, then the name and the address, each
-// zero-terminated.
-void ReadFromTriple(const TNEFStruct& message, std::string& name, std::string& address)
-{
-    const ByteSpan bytes = ValueBytes(&message.from);
-    if (bytes.size() < 8) {
-        return;
-    }
-    const std::size_t nameSize = *ReadU16(bytes, 4);
-    const std::size_t addressSize = *ReadU16(bytes, 6);
-    const ByteSpan rest = bytes.subspan(8);
-    const auto textOf = [&](ByteSpan part) {
-        const std::string_view raw(reinterpret_cast<const char*>(part.data()), part.size());
-        return MakeSummaryText(DecodeMessageText(raw.substr(0, raw.find('\0')), MessageCodePage(message)));
-    };
-    const ByteSpan namePart = rest.first(std::min(nameSize, rest.size()));
-    name = textOf(namePart);
-    const ByteSpan afterName = rest.subspan(namePart.size());
-    address = textOf(afterName.first(std::min(addressSize, afterName.size())));
-}
-
-// Splits an address type such as "SMTP:" or "EX:" off the front of an address.
-std::string TakeAddressType(std::string& address)
-{
-    const std::size_t colon = address.find(':');
-    if (colon != std::string::npos && colon > 0 && colon <= 8
-        && std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon),
-            [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
-        std::string type = address.substr(0, colon);
-        address.erase(0, colon + 1);
-        return type;
-    }
-    return {};
-}
-
-void GatherSender(const TNEFStruct& message, MessageSummary& summary)
-{
-    // The one the message was sent for, else the one who sent it, each name with its own address.
-    std::optional<std::string> name = FindSummaryText(message, kPidTagSentRepresentingName);
-    std::optional<std::string> address = FindSummaryText(message, kPidTagSentRepresentingEmailAddress);
-    std::optional<std::string> type = FindSummaryText(message, kPidTagSentRepresentingAddressType);
-    std::uint32_t smtpId = kPidTagSentRepresentingSmtpAddress;
-    if (!name && !address) {
-        name = FindSummaryText(message, kPidTagSenderName);
-        address = FindSummaryText(message, kPidTagSenderEmailAddress);
-        type = FindSummaryText(message, kPidTagSenderAddressType);
-        smtpId = kPidTagSenderSmtpAddress;
-    }
-    if (name || address) {
-        summary.senderName = name.value_or(std::string());
-        summary.senderAddress = address.value_or(std::string());
-    } else {
-        ReadFromTriple(message, summary.senderName, summary.senderAddress);
-    }
-    std::string prefix = TakeAddressType(summary.senderAddress);
-    const std::string addressType = type && !type->empty() ? *type : prefix;
-    if (summary.senderAddress.empty() || !IsDirectoryAddress(addressType, summary.senderAddress)) {
-        return;
-    }
-    // An Exchange directory name is no e-mail address: the SMTP address stands in, else none is shown.
-    if (std::optional<std::string> smtp = FindSmtpAddress(message, { smtpId })) {
-        summary.senderAddress = std::move(*smtp);
-        return;
-    }
-    summary.senderAddressType = addressType.empty() ? "EX" : addressType;
-    summary.senderDirectoryAddress = std::move(summary.senderAddress);
-    summary.senderAddress.clear();
 }
 
 Importance ReadImportance(const TNEFStruct& message)
@@ -268,7 +199,11 @@ MessageSummary Summarize(const MessageRecord& record, int depth, int parent)
     const std::string_view messageClass = MessageClass(message);
     summary.messageClass = MakeSummaryText(DecodeMessageText(messageClass, 1252));
     summary.subject = SubjectText(message);
-    GatherSender(message, summary);
+    SenderFacts sender = ReadSender(message);
+    summary.senderName = std::move(sender.name);
+    summary.senderAddress = std::move(sender.address);
+    summary.senderAddressType = std::move(sender.addressType);
+    summary.senderDirectoryAddress = std::move(sender.directoryAddress);
     summary.to = DisplayList(record, kPidTagDisplayTo, Recipient::kTo);
     summary.cc = DisplayList(record, kPidTagDisplayCc, Recipient::kCc);
     summary.sent = FindFileTime(message, kPidTagClientSubmitTime);
@@ -290,6 +225,10 @@ MessageSummary Summarize(const MessageRecord& record, int depth, int parent)
             response != MeetingResponse::None) {
             AddMeetingResponse(
                 message, response, summary.senderName, summary.senderAddress, *summary.meeting);
+            // The sender's search key is the responder's: the organizer is the one it answers.
+            const Recipient* organizer = AnsweredOrganizer(record);
+            summary.meeting->organizer
+                = organizer ? MakeSummaryText(SanitizeUtf8(organizer->address)) : std::string();
         }
         break;
     case ItemKind::Task:

@@ -5,13 +5,16 @@
 #include <string_view>
 
 #include "mapitags.h"
+#include "messageclass.h"
 #include "messagerecord.h"
 #include "producedfile.h"
 #include "proptext.h"
 #include "recordvalues.h"
 #include "recurrence.h"
 #include "rtfbody.h"
+#include "sender.h"
 #include "textcodec.h"
+#include "transportheaders.h"
 #include "writers.h"
 
 namespace {
@@ -26,9 +29,14 @@ const variableLength* FindUserPropertyOr(
     return value != nullptr ? value : FindUserProperty(message, type, fallback);
 }
 
+// A meeting response is a reply (RFC 5546 3.2.3), a cancellation a cancel, anything else a request.
 void WriteMethodLine(const TNEFStruct& message, std::FILE* file)
 {
     const std::string_view messageClass = MessageClass(message);
+    if (ResponseOfClass(messageClass) != MeetingResponse::None) {
+        WriteText(file, "METHOD:REPLY\n");
+        return;
+    }
     const std::size_t lastDot = messageClass.rfind('.');
     const std::string_view suffix
         = lastDot == std::string_view::npos ? messageClass : messageClass.substr(lastDot);
@@ -61,7 +69,7 @@ void WriteSequenceLine(const TNEFStruct& message, std::FILE* file)
 
 // The organizer's address from the sender's search key, "TYPE:address". An Exchange (EX) key holds a
 // directory name, not an e-mail address: the sender's SMTP address stands in for it when the item
-// carries one.
+// carries one, else the From address of its transport headers.
 std::string OrganizerAddress(const TNEFStruct& message, const variableLength& searchKey)
 {
     std::string_view key = ValueText(&searchKey);
@@ -76,6 +84,10 @@ std::string OrganizerAddress(const TNEFStruct& message, const variableLength& se
             if (const TextProperty smtp = FindTextProperty(message, id); IsTextFilled(smtp)) {
                 return TextOf(message, smtp);
             }
+        }
+        if (const std::vector<HeaderMailbox> from = TransportHeaderMailboxes(message, "From");
+            !from.empty()) {
+            return from.front().address;
         }
     }
     return DecodeMessageText(key, MessageCodePage(message));
@@ -124,6 +136,45 @@ void WriteAttendees(const TNEFStruct& message, std::FILE* file)
     }
 }
 
+// The participation status a response gives (RFC 5545 3.2.12).
+std::string_view PartStat(MeetingResponse response)
+{
+    switch (response) {
+    case MeetingResponse::Accepted:
+        return "ACCEPTED";
+    case MeetingResponse::Tentative:
+        return "TENTATIVE";
+    case MeetingResponse::Declined:
+        return "DECLINED";
+    case MeetingResponse::None:
+        break;
+    }
+    return "NEEDS-ACTION";
+}
+
+// A reply names the organizer it answers and one attendee, the responder, with the status the
+// response gives (RFC 5546 3.2.3). The sender's search key is the responder's, not the organizer's:
+// no ORGANIZER is made of it.
+void WriteReplyParticipants(const MessageRecord& record, MeetingResponse response, std::FILE* file)
+{
+    if (const Recipient* organizer = AnsweredOrganizer(record)) {
+        const std::string address = TextWithoutControls(SanitizeUtf8(organizer->address));
+        const std::string name = DecodeMessageText(organizer->name, MessageCodePage(record.Fields()));
+        WriteCalendarLine(
+            file, "ORGANIZER;CN=" + QuotedParameter(name.empty() ? address : name), "MAILTO:" + address);
+    }
+    const SenderFacts responder = ReadSender(record.Fields());
+    const std::string address
+        = TextWithoutControls(responder.address.empty() ? responder.name : responder.address);
+    if (address.empty()) {
+        return;
+    }
+    std::string head = "ATTENDEE;PARTSTAT=";
+    head += PartStat(response);
+    head += ";ROLE=REQ-PARTICIPANT;CN=" + QuotedParameter(responder.name.empty() ? address : responder.name);
+    WriteCalendarLine(file, head, "MAILTO:" + address);
+}
+
 void WriteSummaryLine(const TNEFStruct& message, std::FILE* file)
 {
     if (const TextProperty topic = FindTextProperty(message, kPidTagConversationTopic)) {
@@ -169,8 +220,10 @@ void WriteRecurrenceLine(const TNEFStruct& message, std::FILE* file)
     }
 }
 
-void WriteEvent(ConversionRun& run, const TNEFStruct& message, std::FILE* file)
+void WriteEvent(ConversionRun& run, const MessageRecord& record, std::FILE* file)
 {
+    const TNEFStruct& message = record.Fields();
+    const MeetingResponse response = ResponseOfClass(MessageClass(message));
     WriteText(file, "BEGIN:VCALENDAR\n");
     WriteMethodLine(message, file);
     WriteText(file, "PRODID:-//Orvelline//Tarnwick//EN\n");
@@ -178,8 +231,12 @@ void WriteEvent(ConversionRun& run, const TNEFStruct& message, std::FILE* file)
     WriteText(file, "BEGIN:VEVENT\n");
     WriteUidLine(message, file);
     WriteSequenceLine(message, file);
-    WriteOrganizerLine(message, file);
-    WriteAttendees(message, file);
+    if (response != MeetingResponse::None) {
+        WriteReplyParticipants(record, response, file);
+    } else {
+        WriteOrganizerLine(message, file);
+        WriteAttendees(message, file);
+    }
     WriteSummaryLine(message, file);
     WriteDescriptionLine(run, message, file);
     WriteLocationLine(message, file);
@@ -199,6 +256,5 @@ void WriteEvent(ConversionRun& run, const TNEFStruct& message, std::FILE* file)
 
 void WriteVEvent(ConversionRun& run, MessageRecord& record)
 {
-    TNEFStruct& message = record.Fields();
-    WriteConvertedFile(run, "calendar", ".vcs", [&](std::FILE* file) { WriteEvent(run, message, file); });
+    WriteConvertedFile(run, "calendar", ".vcs", [&](std::FILE* file) { WriteEvent(run, record, file); });
 }

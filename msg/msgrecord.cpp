@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@
 #include "message.h"
 #include "messagerecord.h"
 #include "msgproperties.h"
+#include "recordvalues.h"
+#include "textcodec.h"
+#include "transportheaders.h"
 
 namespace {
 
@@ -139,7 +143,9 @@ struct MsgRecord::Reading {
     static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop);
 
     // Reads one message storage into `into`; false when it holds no message property stream.
-    bool ReadMessage(GsfInfile* storage, PropertyHeader header, MessageRecord& into, int depth)
+    // `inheritedCodePage` is the code page of the message that carries this one; 0 when it names none.
+    bool ReadMessage(
+        GsfInfile* storage, PropertyHeader header, MessageRecord& into, int depth, int inheritedCodePage = 0)
     {
         if (!ChildByName(storage, kPropertyStream)) {
             return false;
@@ -148,13 +154,13 @@ struct MsgRecord::Reading {
         damaged = damaged || read.damaged;
         TNEFStruct& record = into.Fields();
         record.MapiProperties = read.props;
-        FillFields(record);
+        FillFields(record, inheritedCodePage);
         ReadRecipients(storage, into);
         ReadAttachments(storage, into, depth);
         return true;
     }
 
-    void FillFields(TNEFStruct& record)
+    void FillFields(TNEFStruct& record, int inheritedCodePage)
     {
         MAPIProps& props = record.MapiProperties;
         // The class as the item holds it: the record names it so (ClassNaming::Mapi).
@@ -175,15 +181,15 @@ struct MsgRecord::Reading {
         if (!body.empty()) {
             StoreText(record.body, body);
         }
-        std::optional<std::uint32_t> codePage = FindLong(props, mapi_tags::kPidTagMessageCodepage);
-        if (!codePage) {
-            codePage = FindLong(props, mapi_tags::kPidTagInternetCodepage);
-        }
-        if (codePage) {
+        // The code page of its 8-bit strings, as a TNEF stream's attOemCodepage gives it; an attached
+        // message that names none is in the one of the message that carries it.
+        const int codePage = ItemCodePage(props).value_or(inheritedCodePage);
+        if (codePage != 0) {
             record.CodePage = { static_cast<BYTE*>(std::malloc(4)), 4 };
             if (record.CodePage.data) {
                 for (int i = 0; i < 4; ++i) {
-                    record.CodePage.data[i] = static_cast<BYTE>(*codePage >> (8 * i)); // little-endian
+                    record.CodePage.data[i]
+                        = static_cast<BYTE>(static_cast<std::uint32_t>(codePage) >> (8 * i)); // little-endian
                 }
             } else {
                 record.CodePage.size = 0;
@@ -203,8 +209,58 @@ struct MsgRecord::Reading {
             StorageProperties read = ReadStorageProperties(recipient, PropertyHeader::Other, names, file);
             damaged = damaged || read.damaged;
             into.AddRecipient({ FindLong(read.props, mapi_tags::kPidTagRecipientType).value_or(0),
-                std::string(FindText(read.props, mapi_tags::kPidTagDisplayName)) });
+                std::string(FindText(read.props, mapi_tags::kPidTagDisplayName)), SmtpAddress(read.props) });
             FreeOwnMapiProps(read.props);
+        }
+        AddHeaderAddresses(into, Recipient::kTo, "To");
+        AddHeaderAddresses(into, Recipient::kCc, "Cc");
+    }
+
+    // A recipient's own SMTP address (MS-OXOABK 2.2.3.21, 2.2.3.14): PR_SMTP_ADDRESS, else its
+    // PR_EMAIL_ADDRESS when PR_ADDRTYPE says SMTP; empty otherwise.
+    static std::string SmtpAddress(MAPIProps& props)
+    {
+        std::string_view address = FindText(props, mapi_tags::kPidTagSmtpAddress);
+        if (address.empty()) {
+            const std::string_view type = FindText(props, mapi_tags::kPidTagAddressType);
+            if (type.size() == 4 && (type == "SMTP" || type == "smtp")) {
+                address = FindText(props, mapi_tags::kPidTagEmailAddress);
+            }
+        }
+        return address.find('@') == std::string_view::npos ? std::string() : std::string(address);
+    }
+
+    // The addresses of the transport headers' `field` for the recipients of `type` that have none of
+    // their own: each to the recipient of the same display name, or the field's one mailbox to the
+    // one recipient of the type.
+    static void AddHeaderAddresses(MessageRecord& into, std::uint32_t type, std::string_view field)
+    {
+        std::vector<Recipient*> missing;
+        std::size_t ofType = 0;
+        for (Recipient& recipient : into.Recipients()) {
+            if (recipient.type == type) {
+                ++ofType;
+                if (recipient.address.empty()) {
+                    missing.push_back(&recipient);
+                }
+            }
+        }
+        if (missing.empty()) {
+            return;
+        }
+        const std::vector<HeaderMailbox> mailboxes = TransportHeaderMailboxes(into.Fields(), field);
+        if (mailboxes.size() == 1 && ofType == 1) {
+            missing.front()->address = mailboxes.front().address;
+            return;
+        }
+        const int codePage = MessageCodePage(into.Fields());
+        for (Recipient* recipient : missing) {
+            const std::string name = DecodeMessageText(recipient->name, codePage);
+            const auto same = std::find_if(mailboxes.begin(), mailboxes.end(),
+                [&](const HeaderMailbox& mailbox) { return !name.empty() && mailbox.name == name; });
+            if (same != mailboxes.end()) {
+                recipient->address = same->address;
+            }
         }
     }
 
@@ -276,7 +332,9 @@ struct MsgRecord::Reading {
             return;
         }
         auto nested = std::make_unique<MessageRecord>(ClassNaming::Mapi);
-        if (!ReadMessage(storage, PropertyHeader::EmbeddedMessage, *nested, depth + 1)) {
+        const TNEFStruct& carrier = into.Fields();
+        const int carrierCodePage = carrier.CodePage.size >= 4 ? MessageCodePage(carrier) : 0;
+        if (!ReadMessage(storage, PropertyHeader::EmbeddedMessage, *nested, depth + 1, carrierCodePage)) {
             damaged = true;
             return;
         }

@@ -71,6 +71,7 @@ private slots:
     void meetingTaskAndContactBlocks();
     void taskDatesAreTheSameDayInEveryZone_data();
     void taskDatesAreTheSameDayInEveryZone();
+    void meetingResponseAndExchangeSender_data();
     void meetingResponseAndExchangeSender();
     void emailHeaderLinesAndParts_data();
     void emailHeaderLinesAndParts();
@@ -296,21 +297,44 @@ void MessageViewTest::taskDatesAreTheSameDayInEveryZone()
     QVERIFY2(lines.contains(QLatin1String("Due: Friday, 30 January 2015")), qPrintable(lines.join('\n')));
 }
 
+void MessageViewTest::meetingResponseAndExchangeSender_data()
+{
+    QTest::addColumn<QString>("messageClass");
+    QTest::addColumn<QString>("headers"); // the transport headers, if any
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("accepted, the directory name alone")
+        << "IPM.Schedule.Meeting.Resp.Pos" << QString()
+        << QStringList { "From: Jeffrey Stedfast", "Response: Accepted by Jeffrey Stedfast",
+               "Comment: See you there", "Location: Room 4" };
+    QTest::newRow("declined, by TNEF's name, the address from the transport headers")
+        << "IPM.Microsoft Schedule.MtgRespN"
+        << "From: Jeffrey Stedfast <jeff@example.com>\r\n"
+        << QStringList { "From: Jeffrey Stedfast <jeff@example.com>",
+               "Response: Declined by Jeffrey Stedfast <jeff@example.com>", "Comment: See you there" };
+    QTest::newRow("tentative, by TNEF's name") << "IPM.Microsoft Schedule.MtgRespA" << QString()
+                                               << QStringList { "Response: Tentative by Jeffrey Stedfast" };
+}
+
 void MessageViewTest::meetingResponseAndExchangeSender()
 {
+    QFETCH(QString, messageClass);
+    QFETCH(QString, headers);
+    QFETCH(QStringList, lines);
     Message message;
-    message.Class("IPM.Schedule.Meeting.Resp.Pos").Subject("Accepted: Planning").Body("See you\r\nthere");
+    message.Class(messageClass.toStdString()).Subject("Planning").Body("See you\r\nthere");
     message.Props()
         .String8(0x0C1A, "Jeffrey Stedfast")
         .String8(0x0C1E, "EX")
         .String8(0x0C1F, "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff")
         .NamedString8(tnef_fixture::kPsetidAppointment, 0x8208, "Room 4");
+    if (!headers.isEmpty()) {
+        message.Props().String8(0x007D, headers.toStdString());
+    }
     CMainDlg dialog;
     const QString text = Load(dialog, message)->toPlainText();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const char* line : { "From: Jeffrey Stedfast", "Response: Accepted by Jeffrey Stedfast",
-             "Comment: See you there", "Location: Room 4" }) {
-        QVERIFY2(lines.contains(QLatin1String(line)), qPrintable(text));
+    const QStringList shown = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        QVERIFY2(shown.contains(line), qPrintable(text));
     }
     QVERIFY2(!text.contains(QLatin1String("ExchangeLabs")), qPrintable(text));
 }

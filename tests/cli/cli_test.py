@@ -219,7 +219,6 @@ class JsonChecks:
         self.check_text(message["from"]["name"])
         self.check_text(message["from"]["address"])
         if "directory_address" in message["from"]:
-            self.assertIsNone(message["from"]["address"])
             self.assertEqual(list(message["from"]["directory_address"]), ["type", "address"])
         self.check_time(message["sent"])
         self.check_time(message["received"])
@@ -364,10 +363,33 @@ class ItemJsonTest(JsonChecks, TempFolderTest):
             "directory_address": {
                 "type": "EX",
                 "address": "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff"}})
-        self.assertEqual(response["from"], {"name": "Ben", "address": "ben@example.com"})
+        self.assertEqual(response["from"], {"name": "Ben", "address": "ben@example.com",
+                                            "directory_address": {"type": "EX", "address": "/O=ORG/CN=BEN"}})
         self.assertEqual(response["meeting"]["response"], {
             "status": "declined", "by": {"name": "Ben", "address": "ben@example.com"},
             "comment": "Away that week"})
+
+
+    def test_meeting_responses_of_every_input_kind(self):
+        cases = (
+            ("old-response", {"name": "Cy", "address": "cy@example.com"},
+             {"status": "tentative", "by": {"name": "Cy", "address": "cy@example.com"},
+              "comment": "If the train runs"}),
+            ("msg-response", {"name": "Able, Alice", "address": "alice@example.com",
+                              "directory_address": {"type": "EX", "address": "/O=ORG/CN=ALICE"}},
+             {"status": "accepted", "by": {"name": "Able, Alice", "address": "alice@example.com"},
+              "comment": None}),
+        )
+        for kind, sender, response in cases:
+            with self.subTest(kind=kind):
+                stream = make_stream(self.tmp(), kind)
+                result = run("--json", "--list-only", "-o", self.tmp(), stream)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                messages = json.loads(result.stdout)["messages"]
+                for index, message in enumerate(messages):
+                    self.check_message(index, message, len(messages))
+                self.assertEqual(messages[0]["from"], sender)
+                self.assertEqual(messages[0]["meeting"]["response"], response)
 
 
 class CommandLineTest(TempFolderTest):

@@ -4,6 +4,10 @@
 //   make-cli-streams task OUT           a task starting 26 and due 30 January 2015, from an Exchange sender,
 //                                       carrying a meeting response
 //   make-cli-streams html-picture OUT   an HTML body showing two attached pictures by cid: and one missing
+//   make-cli-streams old-response OUT   a meeting response of TNEF's old class name (tentative)
+//   make-cli-streams msg-response OUT   an Outlook item: an accepting meeting response from an Exchange
+//                                       sender whose SMTP address only its transport headers give
+#include "msgwriter.h"
 #include "tnefwriter.h"
 
 #include <cstdio>
@@ -80,6 +84,28 @@ Message HtmlWithPictures()
     return message;
 }
 
+Message OldResponse()
+{
+    Message response;
+    response.Class("IPM.Microsoft Schedule.MtgRespA").Subject("Tentative: Review").Body("If the train runs");
+    response.Props().String8(0x0C1A, "Cy").String8(0x0C1F, "SMTP:cy@example.com");
+    return response;
+}
+
+msg_fixture::Message MsgResponse()
+{
+    msg_fixture::Message response;
+    response.Props()
+        .Unicode(0x001A, u"IPM.Schedule.Meeting.Resp.Pos")
+        .Unicode(0x0037, u"Accepted: Review")
+        .Unicode(0x0C1A, u"Able, Alice")
+        .Unicode(0x0C1E, u"EX")
+        .Unicode(0x0C1F, u"/O=ORG/CN=ALICE")
+        .Unicode(0x007D, u"From: \"Able, Alice\" <alice@example.com>\r\nTo: Olive <olive@example.com>\r\n");
+    response.AddRecipient().Unicode(0x3001, u"Olive").Long(0x0C15, 1);
+    return response;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,9 +119,14 @@ int main(int argc, char** argv)
         WriteFile(argv[2], HtmlWithPictures().Bytes());
     } else if (kind == "task") {
         WriteFile(argv[2], TaskWithResponse().Bytes());
+    } else if (kind == "old-response") {
+        WriteFile(argv[2], OldResponse().Bytes());
+    } else if (kind == "msg-response") {
+        return MsgResponse().WriteTo(argv[2]) ? 0 : 1;
     } else {
         std::fputs(
-            "usage: make-cli-streams names OUT NAME... | every-kind OUT | task OUT | html-picture OUT\n",
+            "usage: make-cli-streams names OUT NAME... | every-kind OUT | task OUT | html-picture OUT | "
+            "old-response OUT | msg-response OUT\n",
             stderr);
         return 2;
     }

@@ -2,6 +2,8 @@
 #include "codepages.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,3 +89,30 @@ TEST(CodePages, UnknownCodePagesDoNotOpen)
 }
 
 } // namespace
+
+TEST(CodePages, LocalesImplyTheirWindowsCodePage)
+{
+    const struct {
+        std::uint32_t locale;
+        std::optional<int> codePage;
+    } cases[] = {
+        { 0x0407, 1252 }, // German (Germany)
+        { 0x0C07, 1252 }, // German (Austria): by its language
+        { 0x0419, 1251 }, // Russian
+        { 0x0415, 1250 }, // Polish
+        { 0x0411, 932 }, // Japanese
+        { 0x0804, 936 }, // Chinese (PRC)
+        { 0x0404, 950 }, // Chinese (Taiwan)
+        { 0x081A, 1250 }, // Serbian (Latin)
+        { 0x0C1A, 1251 }, // Serbian (Cyrillic)
+        { 0x0439, std::nullopt }, // Hindi: Unicode only
+        { 0x7C04, std::nullopt }, // a Chinese locale the table does not know
+        { 0x00010407, 1252 }, // a sort order above the locale
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(codepages::AnsiCodePageOfLocale(c.locale), c.codePage);
+    }
+    EXPECT_TRUE(codepages::IsUnicodeCodePage(65001));
+    EXPECT_FALSE(codepages::IsUnicodeCodePage(1252));
+}

@@ -160,7 +160,7 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
                 EXPECT_EQ(s.senderAddressType, "EX");
                 EXPECT_EQ(s.senderDirectoryAddress, "/O=ORG/CN=GRACE");
             } },
-        { "Exchange sender typed EX, with its SMTP address",
+        { "Exchange sender typed EX, with its SMTP address; the directory name kept apart",
             [](Message& m) {
                 m.Props()
                     .String8(0x0C1A, "Jeffrey")
@@ -172,6 +172,42 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
             [](const MessageSummary& s) {
                 EXPECT_EQ(s.senderName, "Jeffrey");
                 EXPECT_EQ(s.senderAddress, "jeff@example.com");
+                EXPECT_EQ(s.senderAddressType, "EX");
+                EXPECT_EQ(s.senderDirectoryAddress,
+                    "/o=ExchangeLabs/ou=Exchange Administrative Group/cn=Recipients/cn=jeff");
+            } },
+        { "Exchange sender whose SMTP address only the transport headers give",
+            [](Message& m) {
+                m.Props()
+                    .String8(0x0C1A, "Surname, Name")
+                    .String8(0x0C1E, "EX")
+                    .String8(0x0C1F, "/O=ORG/CN=NAME")
+                    .Unicode(0x007D,
+                        u"Received: from a.example by b.example\r\n\tid 1\r\n"
+                        u"From: \"Surname, Name\"\r\n <name.surname@example.com>\r\n"
+                        u"To: Ben <ben@example.com>\r\n\r\n");
+            },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.senderName, "Surname, Name");
+                EXPECT_EQ(s.senderAddress, "name.surname@example.com");
+                EXPECT_EQ(s.senderDirectoryAddress, "/O=ORG/CN=NAME");
+            } },
+        { "the SMTP address property before the transport headers",
+            [](Message& m) {
+                m.Props()
+                    .String8(0x0C1A, "Jo")
+                    .String8(0x0C1F, "EX:/O=ORG/CN=JO")
+                    .String8(0x5D01, "jo@example.com")
+                    .String8(0x007D, "From: Other <other@example.com>\r\n");
+            },
+            [](const MessageSummary& s) { EXPECT_EQ(s.senderAddress, "jo@example.com"); } },
+        { "a sender with no address at all takes the transport headers' From",
+            [](Message& m) {
+                m.Props().String8(0x0C1A, "Pat").String8(0x007D, "From: Pat <pat@example.com>\r\n");
+            },
+            [](const MessageSummary& s) {
+                EXPECT_EQ(s.senderName, "Pat");
+                EXPECT_EQ(s.senderAddress, "pat@example.com");
                 EXPECT_EQ(s.senderDirectoryAddress, "");
             } },
         { "sent-representing Exchange address with PR_SMTP_ADDRESS only",
@@ -353,6 +389,39 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
             [](const MessageSummary& s) {
                 ASSERT_TRUE(s.meeting);
                 EXPECT_EQ(s.meeting->response, "Accepted");
+            } },
+        { "the TNEF names of the responses",
+            [](Message& m) {
+                m.Class("IPM.Microsoft Schedule.MtgRespA").Body("Maybe");
+                m.Props()
+                    .String8(0x0C1A, "Alice Able")
+                    .String8(0x0C1F, "SMTP:alice@example.com")
+                    .Binary(0x0C1D, Bytes("SMTP:ALICE@EXAMPLE.COM"));
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "Tentative");
+                EXPECT_EQ(s.meeting->responderName, "Alice Able");
+                EXPECT_EQ(s.meeting->responderAddress, "alice@example.com");
+                EXPECT_EQ(s.meeting->comment, "Maybe");
+                // Her search key names the responder, not the organizer, whom a TNEF stream does not name.
+                EXPECT_EQ(s.meeting->organizer, "");
+            } },
+        { "accepted, by its TNEF name", [](Message& m) { m.Class("IPM.Microsoft Schedule.MtgRespP"); },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "Accepted");
+            } },
+        { "declined, by its TNEF name", [](Message& m) { m.Class("IPM.Microsoft Schedule.MtgRespN"); },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "Declined");
+            } },
+        { "a TNEF meeting request is a meeting, and no response",
+            [](Message& m) { m.Class("IPM.Microsoft Schedule.MtgReq"); },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->response, "");
             } },
         { "meeting request", [](Message& m) { m.Class("IPM.Schedule.Meeting.Request").Body("Agenda"); },
             [](const MessageSummary& s) {

@@ -480,6 +480,13 @@ TEST(VEvent, MethodLine)
         { "IPM.Microsoft Schedule.MtgCncl2", "METHOD:REQUEST" },
         { "MtgCncl", "METHOD:REQUEST" },
         { "IPM.Microsoft Schedule.MtgReq", "METHOD:REQUEST" },
+        { "IPM.Schedule.Meeting.Resp.Pos", "METHOD:REPLY" },
+        { "IPM.Schedule.Meeting.Resp.Tent", "METHOD:REPLY" },
+        { "ipm.schedule.meeting.resp.neg", "METHOD:REPLY" },
+        { "IPM.Microsoft Schedule.MtgRespP", "METHOD:REPLY" },
+        { "IPM.Microsoft Schedule.MtgRespA", "METHOD:REPLY" },
+        { "IPM.Microsoft Schedule.MtgRespN", "METHOD:REPLY" },
+        { "IPM.Schedule.Meeting.Respond", "METHOD:REQUEST" },
         { nullptr, "METHOD:REQUEST" },
     };
     for (const Case& c : cases) {
@@ -491,6 +498,62 @@ TEST(VEvent, MethodLine)
         message.Props().NamedString8(kPsetidMeeting, 0x0024, "IPM.Appointment");
         const Event event = ConvertEvent(message);
         EXPECT_EQ(event.method, c.method) << (c.messageClass ? c.messageClass : "(no class)");
+    }
+}
+
+// A response is a reply (RFC 5546 3.2.3): one attendee, the responder, with the status the response
+// gives; the request's attendee lists and the responder's own search key name no one.
+TEST(VEvent, ResponsesReplyWithTheRespondersStatus)
+{
+    struct Case {
+        const char* messageClass;
+        const char* partStat;
+        icalparameter_partstat expected;
+    };
+    const Case cases[] = {
+        { "IPM.Schedule.Meeting.Resp.Pos", "ACCEPTED", ICAL_PARTSTAT_ACCEPTED },
+        { "IPM.Schedule.Meeting.Resp.Tent", "TENTATIVE", ICAL_PARTSTAT_TENTATIVE },
+        { "IPM.Schedule.Meeting.Resp.Neg", "DECLINED", ICAL_PARTSTAT_DECLINED },
+        { "IPM.Microsoft Schedule.MtgRespP", "ACCEPTED", ICAL_PARTSTAT_ACCEPTED },
+        { "IPM.Microsoft Schedule.MtgRespA", "TENTATIVE", ICAL_PARTSTAT_TENTATIVE },
+        { "IPM.Microsoft Schedule.MtgRespN", "DECLINED", ICAL_PARTSTAT_DECLINED },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messageClass);
+        const Event event = ConvertEvent(Appointment(
+            [](Message& m) {
+                m.Props()
+                    .NamedString8(kPsetidMeeting, 0x0024, "IPM.Appointment")
+                    .String8(0x0070, "Planning")
+                    .String8(0x0C1A, "Alice Able")
+                    .String8(0x0C1E, "EX")
+                    .String8(0x0C1F, "/O=ORG/CN=ALICE")
+                    .String8(0x5D01, "alice@example.com")
+                    .Binary(0x0C1D, Text("EX:/O=ORG/CN=ALICE"))
+                    .NamedString8(kPsetidAppointment, 0x823B, "ann@example.org; bob@example.org")
+                    .NamedSysTime(kPsetidAppointment, 0x820D, FileTime(2024, 3, 5, 14, 0, 0));
+            },
+            c.messageClass));
+        EXPECT_EQ(event.method, "METHOD:REPLY");
+        EXPECT_EQ(event.body,
+            (Lines { std::string("ATTENDEE;PARTSTAT=") + c.partStat
+                    + ";ROLE=REQ-PARTICIPANT;CN=\"Alice Able\":MAILTO:alice@example.com",
+                "SUMMARY:Planning", "DTSTART:20240305T140000Z" }));
+        ParsedCalendar calendar(event.text);
+        ASSERT_NE(calendar.Calendar(), nullptr);
+        EXPECT_EQ(icalcomponent_get_method(calendar.Calendar()), ICAL_METHOD_REPLY);
+        icalcomponent* vevent = calendar.Inner(ICAL_VEVENT_COMPONENT);
+        ASSERT_NE(vevent, nullptr);
+        EXPECT_EQ(icalcomponent_count_properties(vevent, ICAL_ATTENDEE_PROPERTY), 1);
+        icalproperty* attendee = icalcomponent_get_first_property(vevent, ICAL_ATTENDEE_PROPERTY);
+        ASSERT_NE(attendee, nullptr);
+        EXPECT_STREQ(icalproperty_get_attendee(attendee), "MAILTO:alice@example.com");
+        icalparameter* partStat = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
+        ASSERT_NE(partStat, nullptr);
+        EXPECT_EQ(icalparameter_get_partstat(partStat), c.expected);
+        icalparameter* name = icalproperty_get_first_parameter(attendee, ICAL_CN_PARAMETER);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(icalparameter_get_cn(name), "Alice Able");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ constexpr Guid kPsetidAddress
     = { 0x04, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
 constexpr Guid kPsetidAppointment
     = { 0x02, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+constexpr Guid kPsetidMeeting
+    = { 0x90, 0xDA, 0xD8, 0x6E, 0x0B, 0x45, 0x1B, 0x10, 0x98, 0xDA, 0x00, 0xAA, 0x00, 0x3F, 0x13, 0x05 };
 constexpr Guid kPsetidTask
     = { 0x03, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
 constexpr Guid kPsPublicStrings
@@ -131,6 +134,13 @@ std::string Sha256(const ByteVector& bytes)
         hex += pair;
     }
     return hex;
+}
+
+// A name as the output folder holds it: spaces as '_'.
+std::string NameInFolder(std::string name)
+{
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
 }
 
 std::string Trimmed(const std::string& text)
@@ -449,6 +459,64 @@ TEST_F(MsgTest, ItemsOfEachKind)
             [](MsgTest& t) {
                 EXPECT_EQ(t.Text("Ship_it.vcs").find("ATTENDEE"), std::string::npos) << t.Text("Ship_it.vcs");
             } },
+        { "an Exchange sender's SMTP address from the item's transport headers",
+            [] {
+                Message m = Mail(u"Hello");
+                m.Props()
+                    .Unicode(0x0C1A, u"Surname, Name")
+                    .Unicode(0x0C1E, u"EX")
+                    .Unicode(0x0C1F, u"/O=ORG/OU=EXCHANGE/CN=RECIPIENTS/CN=NAME")
+                    .Unicode(0x007D,
+                        u"Received: from a.example\r\nFrom: \"Surname, Name\" <name.surname@example.com>\r\n"
+                        u"To: Ben <ben@example.com>\r\nSubject: Hello\r\n\r\n");
+                return m;
+            },
+            [](MsgTest& t) {
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                EXPECT_EQ(t.Summaries()[0].senderName, "Surname, Name");
+                EXPECT_EQ(t.Summaries()[0].senderAddress, "name.surname@example.com");
+                EXPECT_EQ(
+                    t.Summaries()[0].senderDirectoryAddress, "/O=ORG/OU=EXCHANGE/CN=RECIPIENTS/CN=NAME");
+            } },
+        { "a meeting response is a reply from the responder to the organizer it is sent to",
+            [] {
+                Message m;
+                m.Props()
+                    .Unicode(0x001A, u"IPM.Schedule.Meeting.Resp.Pos")
+                    .Unicode(0x0037, u"Accepted: Planning")
+                    .Unicode(0x0070, u"Planning")
+                    .Unicode(0x0C1A, u"Alice Able")
+                    .Unicode(0x0C1E, u"EX")
+                    .Unicode(0x0C1F, u"/O=ORG/CN=ALICE")
+                    .Binary(0x0C1D, Bytes(std::string("EX:/O=ORG/CN=ALICE\0", 19)))
+                    .Unicode(0x5D01, u"alice@example.com")
+                    .Unicode(0x1000, u"See you there")
+                    .Unicode(
+                        0x007D, u"From: Alice Able <alice@example.com>\r\nTo: Olive <olive@example.com>\r\n")
+                    .Named(kPsetidMeeting, 0x0024, 0x001F, msg_fixture::Utf16Le(u"IPM.Appointment"))
+                    .Named(kPsetidAppointment, 0x820D, 0x0040, Little(kJan2024 + 9 * kTicksPerHour, 8));
+                m.AddRecipient().Unicode(0x3001, u"Olive").Long(0x0C15, 1);
+                return m;
+            },
+            [](MsgTest& t) {
+                EXPECT_EQ(t.Produced(), std::vector<std::string> { "calendar.vcs" });
+                const std::string event = t.Text("calendar.vcs");
+                EXPECT_NE(event.find("METHOD:REPLY\n"), std::string::npos) << event;
+                EXPECT_NE(event.find("\nORGANIZER;CN=\"Olive\":MAILTO:olive@example.com\n"
+                                     "ATTENDEE;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT;CN=\"Alice Able\":"
+                                     "MAILTO:alice@example.com\nSUMMARY:Planning\n"),
+                    std::string::npos)
+                    << event;
+                EXPECT_EQ(event.find("ORGANIZER;CN=\"alice"), std::string::npos) << event;
+                ASSERT_EQ(t.Summaries().size(), 1u);
+                ASSERT_TRUE(t.Summaries()[0].meeting);
+                const MeetingSummary& meeting = *t.Summaries()[0].meeting;
+                EXPECT_EQ(meeting.response, "Accepted");
+                EXPECT_EQ(meeting.responderName, "Alice Able");
+                EXPECT_EQ(meeting.responderAddress, "alice@example.com");
+                EXPECT_EQ(meeting.comment, "See you there");
+                EXPECT_EQ(meeting.organizer, "olive@example.com");
+            } },
         { "an OLE picture is also written as a .bmp named after the attachment",
             [] {
                 Message m = Mail(u"Pasted");
@@ -544,6 +612,63 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
     }
 }
 
+// 8-bit texts are read in the item's code page: PR_MESSAGE_CODEPAGE, else PR_INTERNET_CPID, else the one
+// PR_MESSAGE_LOCALE_ID implies; an attachment's in its own, else the message's.
+TEST_F(MsgTest, EightBitTextsInTheItemsCodePage)
+{
+    struct CodePageCase {
+        const char* what;
+        std::optional<std::int32_t> messageCodePage;
+        std::optional<std::int32_t> internetCodePage;
+        std::optional<std::int32_t> locale;
+        std::string subject; // bytes
+        std::string expected;
+    };
+    const std::vector<CodePageCase> cases = {
+        { "1252 by its message code page", 1252, 1252, 1031, "Subject \xF6\xE4\xFC Subject",
+            "Subject öäü Subject" },
+        { "1252 by its message code page, the body in UTF-8", 1252, 65001, 1031,
+            "Subject \xF6\xE4\xFC Subject", "Subject öäü Subject" },
+        { "1251 by its Internet code page", std::nullopt, 1251, std::nullopt, "\xCF\xF0\xE8\xE2\xE5\xF2",
+            "Привет" },
+        { "1251 by its locale", std::nullopt, std::nullopt, 1049, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет" },
+        { "1252 by its locale, the body in UTF-8", std::nullopt, 65001, 1031, "\xF6\xE4\xFC", "öäü" },
+        { "1250 by its locale", std::nullopt, std::nullopt, 1045, "\xB9\xE6", "ąć" },
+        { "the message code page before the locale", 1253, std::nullopt, 1049, "\xE1\xE2", "αβ" },
+    };
+    for (const CodePageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Message m;
+        m.Props().String8(0x001A, "IPM.Note").String8(0x0037, c.subject).String8(0x0C1A, c.subject);
+        if (c.messageCodePage) {
+            m.Props().Long(0x3FFD, *c.messageCodePage);
+        }
+        if (c.internetCodePage) {
+            m.Props().Long(0x3FDE, *c.internetCodePage);
+        }
+        if (c.locale) {
+            m.Props().Long(0x3FF1, *c.locale);
+        }
+        m.AddAttachment().Data(Bytes("x")).Props().String8(0x3707, c.subject + ".txt");
+        ASSERT_TRUE(Convert(m.Bytes()).Converted());
+        ASSERT_EQ(Summaries().size(), 1u);
+        EXPECT_EQ(Summaries()[0].subject, c.expected);
+        EXPECT_EQ(Summaries()[0].senderName, c.expected);
+        EXPECT_EQ(Produced(), std::vector<std::string> { NameInFolder(c.expected) + ".txt" });
+    }
+    // An attached message that names no code page is in its carrier's; an attachment that names its
+    // own is in that one.
+    Message m;
+    m.Props().String8(0x001A, "IPM.Note").String8(0x0037, "\xCF\xF0\xE8\xE2\xE5\xF2").Long(0x3FF1, 1049);
+    m.AddAttachment().Data(Bytes("x")).Props().Long(0x3FFD, 1253).String8(0x3707, "\xE1\xE2.txt");
+    m.AddAttachment().Embedded().Props().String8(0x001A, "IPM.Note").String8(0x0037, "\xC0\xED\xED\xE0");
+    ASSERT_TRUE(Convert(m.Bytes()).Converted());
+    ASSERT_EQ(Summaries().size(), 2u);
+    EXPECT_EQ(Summaries()[0].subject, "Привет");
+    EXPECT_EQ(Summaries()[1].subject, "Анна");
+    EXPECT_EQ(Produced(), std::vector<std::string> { "αβ.txt" });
+}
+
 TEST(MsgRecordTest, PropertiesAsTheTnefReaderKeepsThem)
 {
     Message m = Mail(u"Record");
@@ -613,6 +738,40 @@ TEST(MsgRecordTest, RecipientsAndAttachedMessagesInFieldsOfTheirOwn)
     ASSERT_NE(inner, nullptr);
     EXPECT_STREQ(inner->Fields().messageClass, "IPM.Note");
     EXPECT_EQ(inner->Naming(), ClassNaming::Mapi);
+}
+
+TEST(MsgRecordTest, RecipientsSmtpAddressesTheirOwnElseTheTransportHeaders)
+{
+    Message m = Mail(u"People");
+    m.Props().Unicode(0x007D,
+        u"From: x@example.com\r\nTo: \"Able, Ann\" <ann@example.com>, Ben <ben@example.com>\r\n"
+        u"Cc: Cy <cy.header@example.com>\r\n\r\nTo: late@example.com\r\n");
+    m.AddRecipient().Unicode(0x3001, u"Ben").Long(0x0C15, 1);
+    m.AddRecipient().Unicode(0x3001, u"Able, Ann").Long(0x0C15, 1);
+    m.AddRecipient().Unicode(0x3001, u"Dan").Long(0x0C15, 1);
+    m.AddRecipient()
+        .Unicode(0x3001, u"Cy")
+        .Long(0x0C15, 2)
+        .Unicode(0x3002, u"SMTP")
+        .Unicode(0x3003, u"cy@example.com");
+    m.AddRecipient().Unicode(0x3001, u"Eve").Long(0x0C15, 2).Unicode(0x39FE, u"eve@example.com");
+    m.AddRecipient()
+        .Unicode(0x3001, u"Fay")
+        .Long(0x0C15, 2)
+        .Unicode(0x3002, u"EX")
+        .Unicode(0x3003, u"/O=ORG/CN=FAY");
+    const ByteVector bytes = m.Bytes();
+    MsgRecord item = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()));
+    ASSERT_EQ(item.Result(), MsgResult::Read);
+    std::vector<std::pair<std::string, std::string>> addresses;
+    for (const Recipient& recipient : item.Get().Recipients()) {
+        addresses.emplace_back(recipient.name, recipient.address);
+    }
+    // Cy's own address comes first; Fay's directory name is none, and Cc names her not.
+    EXPECT_EQ(addresses,
+        (std::vector<std::pair<std::string, std::string>> { { "Ben", "ben@example.com" },
+            { "Able, Ann", "ann@example.com" }, { "Dan", "" }, { "Cy", "cy@example.com" },
+            { "Eve", "eve@example.com" }, { "Fay", "" } }));
 }
 
 TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)
