@@ -325,11 +325,11 @@ int CMainDlg::LoadTnefFile()
     // The run has moved to this thread: its files are the new session's, whatever the result.
     m_session = std::make_unique<LoadSession>(folder);
     m_session->Adopt(std::move(outcome.run), std::move(outcome.files));
-    // A damaged stream: what was read before the damage is listed, and this line says where it broke.
-    const std::vector<DamagedStream> none;
-    const auto& warnings = converted && m_session->Run() ? m_session->Run()->DamagedStreams() : none;
-    m_ui->damageLabel->setText(warnings.empty() ? QString() : QString::fromStdString(warnings.front().text));
-    m_ui->damageLabel->setVisible(!warnings.empty());
+    // A damaged stream: what was read before the damage is listed, and this line says where it broke
+    // (or which attribute's checksum is wrong).
+    const DamagedStream* damage = converted && m_session->Run() ? m_session->Run()->ShownDamage() : nullptr;
+    m_ui->damageLabel->setText(damage ? QString::fromStdString(damage->text) : QString());
+    m_ui->damageLabel->setVisible(damage != nullptr);
     if (converted) {
         ShowOutcome(outcome);
     }

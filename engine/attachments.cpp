@@ -108,9 +108,7 @@ bool ProcessNestedStream(ConversionRun& run, MessageRecord& message, const Paylo
     if (nested.Result() == -1) {
         return false;
     }
-    if (nested.Damage()) {
-        run.RecordDamage(nested.Damage()->offset, nested.Damage()->what);
-    }
+    nested.ReportTo(run);
     // The nested record holds its own copy of everything it needs: the parent's record lets its copy
     // of the stream go now, so that a message nested many levels deep holds about two copies at a
     // time, not one per level.

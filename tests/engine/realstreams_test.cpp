@@ -1,0 +1,195 @@
+// Streams as mail programs really send and save them: empty files, padding after the stream, bodies
+// that refer to the dictionary's line break, wrong checksums, OLE objects with names that tell nothing.
+// Each case gives the whole listing with every file's bytes, what the run says of the stream, and
+// the input's outcome.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "conversionfixture.h"
+
+using namespace tnef_fixture;
+
+namespace {
+
+struct ExpectedFile {
+    int kind;
+    std::string name;
+    ByteVector bytes;
+    std::string sentName; // of a listed file
+};
+
+struct Fault {
+    StreamFault fault;
+    std::uint64_t offset;
+    bool operator==(const Fault&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Fault& fault)
+{
+    return out << "{" << static_cast<int>(fault.fault) << ", " << fault.offset << "}";
+}
+
+struct StreamCase {
+    const char* what;
+    std::function<ByteVector()> stream;
+    std::vector<ExpectedFile> files; // newest first
+    std::function<std::vector<Fault>(const ByteVector&)> faults; // of the case's stream
+    InputStatus status;
+    const char* shown; // what the window's damage line says (a pattern); null for no line
+};
+
+ByteVector Joined(ByteVector stream, std::string_view tail)
+{
+    stream.insert(stream.end(), tail.begin(), tail.end());
+    return stream;
+}
+
+std::vector<Fault> None(const ByteVector&)
+{
+    return {};
+}
+
+Message TwoFiles()
+{
+    Message message;
+    message.AddAttachment().Title("a.txt").Data(Bytes("alpha"));
+    message.AddAttachment().Title("b.txt").Data(Bytes("beta"));
+    return message;
+}
+
+std::vector<ExpectedFile> TwoFilesListed()
+{
+    return { { kListedFile, "b.txt", Bytes("beta"), "b.txt" },
+        { kListedFile, "a.txt", Bytes("alpha"), "a.txt" } };
+}
+
+// Padding of `size` bytes that starts where the stream ended.
+std::function<std::vector<Fault>(const ByteVector&)> PaddingOf(std::size_t size)
+{
+    return [size](const ByteVector& stream) {
+        return std::vector<Fault> { { StreamFault::Padding, stream.size() - size } };
+    };
+}
+
+} // namespace
+
+TEST_F(ConversionTest, StreamsAsMailProgramsWriteThem)
+{
+    const std::vector<StreamCase> cases = {
+        // After the last attribute.
+        { "CR LF after the stream is padding", [] { return Joined(TwoFiles().Bytes(), "\r\n"); },
+            TwoFilesListed(), PaddingOf(2), InputStatus::Converted, nullptr },
+        { "NUL bytes after the stream are padding",
+            [] { return Joined(TwoFiles().Bytes(), std::string_view("\0\0\0\0", 4)); }, TwoFilesListed(),
+            PaddingOf(4), InputStatus::Converted, nullptr },
+        { "more padding than a header's worth",
+            [] { return Joined(TwoFiles().Bytes(), std::string(40, '\0') + "\r\n  \r\n"); }, TwoFilesListed(),
+            PaddingOf(46), InputStatus::Converted, nullptr },
+        { "a few bytes that start with no level byte", [] { return Joined(TwoFiles().Bytes(), "xyz"); },
+            TwoFilesListed(), PaddingOf(3), InputStatus::Converted, nullptr },
+        { "a cut attribute header is damage",
+            [] { return Joined(TwoFiles().Bytes(), std::string_view("\x02\x0F\x80\x06\x00", 5)); },
+            TwoFilesListed(),
+            [](const ByteVector& stream) {
+                return std::vector<Fault> { { StreamFault::Framing, stream.size() - 5 } };
+            },
+            InputStatus::ConvertedInPart,
+            "^the TNEF stream is damaged at byte [0-9]+: the stream ends 5 bytes" },
+        { "a header's worth of bytes that are not all padding is damage",
+            [] { return Joined(TwoFiles().Bytes(), "garbage at the end\r\n"); }, TwoFilesListed(),
+            [](const ByteVector& stream) {
+                return std::vector<Fault> { { StreamFault::Framing, stream.size() - 20 } };
+            },
+            InputStatus::ConvertedInPart, "is damaged at byte [0-9]+: the attribute there claims" },
+        { "an attribute of zero bytes inside the stream is no padding",
+            [] {
+                Message message;
+                message.Attribute(0, 0, {});
+                message.AddAttachment().Title("after.txt").Data(Bytes("after"));
+                return message.Bytes();
+            },
+            { { kListedFile, "after.txt", Bytes("after"), "after.txt" } }, None, InputStatus::Converted,
+            nullptr },
+
+        // Checksums.
+        { "four bytes corrupted in a file's data: used as they are, and said",
+            [] {
+                ByteVector stream = TwoFiles().Bytes();
+                const std::size_t data = AttributeOffset(stream, kAttAttachData, 1) + 9;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    stream[data + i] = 'X';
+                }
+                return stream;
+            },
+            { { kListedFile, "b.txt", Bytes("XXXX"), "b.txt" },
+                { kListedFile, "a.txt", Bytes("alpha"), "a.txt" } },
+            [](const ByteVector& stream) {
+                return std::vector<Fault> { { StreamFault::Checksum,
+                    AttributeOffset(stream, kAttAttachData, 1) } };
+            },
+            InputStatus::ConvertedInPart,
+            "^warning: the TNEF stream has a wrong checksum at byte [0-9]+: the data of attAttachData "
+            "\\(0x0006800F\\) sums to 0x[0-9A-F]{4}, its checksum is 0x[0-9A-F]{4}; the data is used as it "
+            "is$" },
+        { "wrong checksums, then a cut: each said in stream order, the cut shown",
+            [] {
+                ByteVector stream = WithWrongChecksum(
+                    WithWrongChecksum(TwoFiles().Bytes(), kAttAttachTitle, 0), kAttAttachData, 1);
+                stream.push_back(kLevelAttachment);
+                return stream;
+            },
+            TwoFilesListed(),
+            [](const ByteVector& stream) {
+                return std::vector<Fault> { { StreamFault::Checksum,
+                                                AttributeOffset(stream, kAttAttachTitle, 0) },
+                    { StreamFault::Checksum, AttributeOffset(stream, kAttAttachData, 1) },
+                    { StreamFault::Framing, stream.size() - 1 } };
+            },
+            InputStatus::ConvertedInPart, "^the TNEF stream is damaged at byte" },
+
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directory(m_folder);
+        const ByteVector stream = c.stream();
+        ASSERT_EQ(Convert(stream), 0);
+        std::vector<Produced> expected;
+        for (const ExpectedFile& file : c.files) {
+            expected.push_back({ file.kind, file.name, static_cast<std::uint32_t>(file.bytes.size()) });
+        }
+        EXPECT_EQ(List(), expected);
+        for (const ExpectedFile& file : c.files) {
+            EXPECT_EQ(Read(file.name), file.bytes) << file.name;
+        }
+        const std::vector<ProducedFile>& files = Run().Files();
+        for (std::size_t i = 0; i < files.size() && i < c.files.size(); ++i) {
+            const ExpectedFile& file = c.files[c.files.size() - 1 - i];
+            if (file.kind == kListedFile) {
+                EXPECT_EQ(files[i].sentName, file.sentName) << file.name;
+            }
+        }
+        std::vector<Fault> faults;
+        for (const DamagedStream& damage : Run().DamagedStreams()) {
+            faults.push_back({ damage.fault, damage.offset });
+        }
+        EXPECT_EQ(faults, c.faults(stream));
+        for (const DamagedStream& damage : Run().DamagedStreams()) {
+            // Standard error says "warning: ..." for what was read whole.
+            EXPECT_EQ(damage.text.starts_with("warning: "), damage.fault != StreamFault::Framing)
+                << damage.text;
+        }
+        EXPECT_TRUE(Run().Warnings().empty()); // nothing was left out on purpose
+        EXPECT_EQ(Run().JudgedStatus(), c.status);
+        const DamagedStream* shown = Run().ShownDamage();
+        ASSERT_EQ(shown != nullptr, c.shown != nullptr);
+        if (shown) {
+            EXPECT_TRUE(std::regex_search(shown->text, std::regex(c.shown))) << shown->text;
+        }
+    }
+}
