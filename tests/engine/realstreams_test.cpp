@@ -76,6 +76,32 @@ std::function<std::vector<Fault>(const ByteVector&)> PaddingOf(std::size_t size)
     };
 }
 
+// LZFu data by hand (MS-OXRTFCP 2.2.1.2): "{\rtf1 a", a reference to the initial dictionary's CR LF
+// (offset 168, length 2), "}", and the end marker (a reference to the write position, 218).
+ByteVector LineBreakFromDictionary()
+{
+    ByteVector data = { 0x00 };
+    for (const char c : std::string_view("{\\rtf1 a")) {
+        data.push_back(static_cast<std::uint8_t>(c));
+    }
+    data.insert(data.end(), { 0x05, 0x0A, 0x80, '}', 0x0D, 0xA0 });
+    ByteVector value;
+    AppendU32(value, static_cast<std::uint32_t>(data.size() + 12));
+    AppendU32(value, 11);
+    AppendU32(value, kRtfMagicCompressed);
+    AppendU32(value, RtfCrc(data));
+    value.insert(value.end(), data.begin(), data.end());
+    return value;
+}
+
+Message LinesNote()
+{
+    Message message;
+    message.Class("IPM.Microsoft Mail.Note").Subject("Lines");
+    message.Props().Binary(kPidTagRtfCompressed, LineBreakFromDictionary());
+    return message;
+}
+
 } // namespace
 
 TEST_F(ConversionTest, StreamsAsMailProgramsWriteThem)
@@ -114,6 +140,19 @@ TEST_F(ConversionTest, StreamsAsMailProgramsWriteThem)
                 return message.Bytes();
             },
             { { kListedFile, "after.txt", Bytes("after"), "after.txt" } }, None, InputStatus::Converted,
+            nullptr },
+
+        // The body's line breaks, from either reader.
+        { "a body referring to the dictionary's line break, read by libytnef",
+            [] { return LinesNote().Bytes(); }, { { kBodyFile, "Lines0.rtf", Bytes("{\\rtf1 a\r\n}"), "" } },
+            None, InputStatus::Converted, nullptr },
+        { "the same body read by the engine's reader",
+            [] {
+                Message message = LinesNote();
+                message.Attribute(kLevelMessage, 0x00069999, {}); // libytnef stops at length 0
+                return message.Bytes();
+            },
+            { { kBodyFile, "Lines0.rtf", Bytes("{\\rtf1 a\r\n}"), "" } }, None, InputStatus::Converted,
             nullptr },
 
         // Checksums.
