@@ -30,8 +30,15 @@ struct Payload {
     variableLength* holder = nullptr; // the record's value whose buffer holds the data
 };
 
+// Whether a value is there and holds nothing: the data of a file of 0 bytes.
+bool IsPresentAndEmpty(const variableLength* value)
+{
+    return IsValuePresent(value) && value->size == 0;
+}
+
 // The first usable of: object data after its identifier, binary object data whole, the data
-// attribute. False when the attachment has none.
+// attribute; else, when one of them is present but empty, an empty file (a sender attaches files of 0
+// bytes too). False when the attachment has no data at all.
 bool ChoosePayload(Attachment& attachment, Payload& payload)
 {
     variableLength* object = MAPIFindProperty(&attachment.MAPI, kTagDataObject);
@@ -54,6 +61,14 @@ bool ChoosePayload(Attachment& attachment, Payload& payload)
         payload.size = static_cast<std::size_t>(fileData.size);
         payload.holder = &fileData;
         return true;
+    }
+    // An empty data attribute keeps its data pointer (at a zero byte); an absent one has none.
+    const bool emptyData = fileData.data != nullptr && fileData.size == 0;
+    for (variableLength* empty : { object, binary, emptyData ? &fileData : nullptr }) {
+        if (empty && IsPresentAndEmpty(empty)) {
+            payload = { nullptr, 0, empty };
+            return true;
+        }
     }
     return false;
 }

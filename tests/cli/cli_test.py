@@ -76,9 +76,15 @@ def manifest():
         return json.load(f)["files"]
 
 
-# Files made beyond those the manifest lists: the pictures of OLE objects, as files that viewers open,
-# each made just before the attachment that holds the object.
-PICTURES = {
+# Where the product departs from the manifest on purpose.
+RENAMED = {}
+
+EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
+
+# Files made beyond those the manifest lists, each made just before the file named in "before": the
+# pictures of OLE objects, as files that viewers open; and the attachments whose data attribute is
+# present but empty, written as the empty files they were sent as (the manifest skips them).
+ADDED = {
     "tnef/MAPI_OBJECT.tnef": [
         {
             "name": "attachment1.wmf",
@@ -88,14 +94,19 @@ PICTURES = {
             "before": "attachment1",
         }
     ],
+    "tnef/data-before-name.tnef": [
+        {"name": "AUTOEXEC.BAT", "kind": "listed", "size": 0, "sha256": EMPTY_SHA256, "before": "boot.ini"},
+        {"name": "CONFIG.SYS", "kind": "listed", "size": 0, "sha256": EMPTY_SHA256, "before": "boot.ini"},
+    ],
 }
 
 
 def expected_files(sample, facts):
-    """The manifest's files of a sample in the order they are made, with the pictures added."""
-    files = list(facts["expected"])
-    for picture in PICTURES.get(sample, []):
-        files.insert(next(i for i, e in enumerate(files) if e["name"] == picture["before"]), picture)
+    """The manifest's files of a sample in the order they are made, renamed and added to as above."""
+    renamed = RENAMED.get(sample, {})
+    files = [dict(e, name=renamed.get(e["name"], e["name"])) for e in facts["expected"]]
+    for added in ADDED.get(sample, []):
+        files.insert(next(i for i, e in enumerate(files) if e["name"] == added["before"]), added)
     return files
 
 

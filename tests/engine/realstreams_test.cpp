@@ -107,6 +107,31 @@ Message LinesNote()
 TEST_F(ConversionTest, StreamsAsMailProgramsWriteThem)
 {
     const std::vector<StreamCase> cases = {
+        // Files of 0 bytes.
+        { "empty data attributes are empty files, and the files after them are read",
+            [] {
+                Message message;
+                message.AddAttachment().Title("AUTOEXEC.BAT").Data({});
+                message.AddAttachment().Title("CONFIG.SYS").Data({});
+                message.AddAttachment().Title("boot.ini").Data(Bytes("[boot]"));
+                return message.Bytes();
+            },
+            { { kListedFile, "boot.ini", Bytes("[boot]"), "boot.ini" },
+                { kListedFile, "CONFIG.SYS", {}, "CONFIG.SYS" },
+                { kListedFile, "AUTOEXEC.BAT", {}, "AUTOEXEC.BAT" } },
+            None, InputStatus::Converted, nullptr },
+        { "empty object data held as binary is an empty file; no data at all is none",
+            [] {
+                Message message;
+                message.AddAttachment()
+                    .Props()
+                    .Binary(kPidTagAttachDataObject, {})
+                    .String8(kPidTagAttachLongFilename, "empty.log");
+                message.AddAttachment().Title("nothing.txt");
+                return message.Bytes();
+            },
+            { { kListedFile, "empty.log", {}, "empty.log" } }, None, InputStatus::Converted, nullptr },
+
         // After the last attribute.
         { "CR LF after the stream is padding", [] { return Joined(TwoFiles().Bytes(), "\r\n"); },
             TwoFilesListed(), PaddingOf(2), InputStatus::Converted, nullptr },
