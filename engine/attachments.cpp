@@ -1,6 +1,8 @@
 // Attachments of a message: choosing their data and name, decoding nested streams, walking attached
 // messages, writing files.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "message.h"
 #include "messagerecord.h"
 #include "naming.h"
+#include "oleclass.h"
 #include "producedfile.h"
 #include "recordvalues.h"
 #include "summaryscope.h"
@@ -94,9 +97,16 @@ bool FindNameProperty(Attachment& attachment, std::uint32_t id, int codePage, st
     return false;
 }
 
-std::string AttachmentName(Attachment& attachment, int position, int codePage)
-{
+// An attachment's name as sent, or the one made for it when it was sent none.
+struct SentName {
     std::string name;
+    bool generated = false; // "attachment<N>": the sender gave no usable name
+};
+
+SentName AttachmentName(Attachment& attachment, int position, int codePage)
+{
+    SentName sent;
+    std::string& name = sent.name;
     if (!FindNameProperty(attachment, kPidTagAttachLongFilename, codePage, name)
         && !FindNameProperty(attachment, kPidTagDisplayName, codePage, name) && attachment.Title.data) {
         name = DecodeMessageText(ValueText(&attachment.Title), codePage);
@@ -105,8 +115,47 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
         std::string extension;
         FindNameProperty(attachment, kPidTagAttachExtension, codePage, extension);
         name = "attachment" + std::to_string(position) + extension;
+        sent.generated = true;
     }
-    return name;
+    return sent;
+}
+
+// An OLE object: attAttachRenddata's type (MS-OXTNEF 2.1.3.3), or PR_ATTACH_METHOD (MS-OXCMSG 2.2.2.9).
+bool IsOleObject(Attachment& attachment)
+{
+    constexpr WORD kAttachTypeOle = 2;
+    constexpr std::uint32_t kAttachByOle = 6;
+    if (attachment.RenderData.atyp == kAttachTypeOle) {
+        return true;
+    }
+    const auto method
+        = ReadU32(ValueBytes(MAPIFindProperty(&attachment.MAPI, Tag(kPtLong, kPidTagAttachMethod))));
+    return method && *method == kAttachByOle;
+}
+
+// The names that tell nothing of an object: none, and the clipboard format Outlook names every pasted
+// picture after ("Picture (Device Independent Bitmap)").
+bool IsGenericObjectName(const SentName& sent)
+{
+    return sent.generated || (sent.name.starts_with("Picture (") && sent.name.ends_with(")"));
+}
+
+// The name an OLE object's file gets when its own tells nothing: what it holds and its number among the
+// message's objects of that kind ("Picture 2"), with the extension the attachment gives. Empty for any
+// other attachment, which keeps the name it was sent.
+std::string ObjectFileName(Attachment& attachment, const SentName& sent, ByteSpan payload, int codePage,
+    std::map<std::string, int, std::less<>>& numbers)
+{
+    if (!IsOleObject(attachment) || !IsGenericObjectName(sent)) {
+        return {};
+    }
+    std::string_view kind = OleObjectKind(payload);
+    if (kind.empty()) {
+        kind = sent.generated ? "Object" : "Picture";
+    }
+    std::string extension;
+    FindNameProperty(attachment, kPidTagAttachExtension, codePage, extension);
+    return std::string(kind) + " " + std::to_string(++numbers[std::string(kind)]) + extension;
 }
 
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
@@ -139,6 +188,7 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
 {
     const int codePage = MessageCodePage(message.Fields());
     int position = 0;
+    std::map<std::string, int, std::less<>> objectNumbers; // OLE objects named after their kind
     for (Attachment* attachment = message.Fields().starting_attach.next; attachment && !run.StopRequested();
          attachment = attachment->next) {
         ++position;
@@ -154,22 +204,27 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
             }
             continue;
         }
-        std::string sentName = AttachmentName(*attachment, position, codePage);
+        SentName sent = AttachmentName(*attachment, position, codePage);
+        const ByteSpan bytes(payload.data, payload.size);
+        std::string fileName = ObjectFileName(*attachment, sent, bytes, codePage, objectNumbers);
+        if (fileName.empty()) {
+            fileName = sent.name;
+        } else if (sent.generated) {
+            sent.name = fileName; // no name was sent: the one made for it is the only one
+        }
         const AttachedItemReader* items = run.Settings().attachedItems;
-        const AttachedItemUse use = items
-            ? items->Read(run, ByteSpan(payload.data, payload.size), sentName, depth)
-            : AttachedItemUse::File;
+        const AttachedItemUse use = items ? items->Read(run, bytes, fileName, depth) : AttachedItemUse::File;
         if (!hasPayload || use == AttachedItemUse::Message) {
             continue;
         }
-        const std::string path = MakeOutputPath(run, sentName);
+        const std::string path = MakeOutputPath(run, fileName);
         if (path.empty()) {
             continue;
         }
         const std::uint64_t size = payload.size;
         if (!WriteProducedFile(run, path,
                 std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
-                ProducedKind::Listed, std::move(sentName))) {
+                ProducedKind::Listed, std::move(sent.name))) {
             continue;
         }
         NoteAttachedFile(run, *attachment, path);

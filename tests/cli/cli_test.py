@@ -77,7 +77,8 @@ def manifest():
 
 
 # Where the product departs from the manifest on purpose.
-RENAMED = {}
+# OLE objects sent without a name are named after what they hold: the package of MAPI_OBJECT.tnef.
+RENAMED = {"tnef/MAPI_OBJECT.tnef": {"attachment1": "Package_1"}}
 
 EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
 
@@ -87,11 +88,11 @@ EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
 ADDED = {
     "tnef/MAPI_OBJECT.tnef": [
         {
-            "name": "attachment1.wmf",
+            "name": "Package_1.wmf",
             "kind": "listed",
             "size": 3800,
             "sha256": "9f28530c87527633be1a7e4b0e64830cdfec6f838c6b23e6fd2ffe271d52a87e",
-            "before": "attachment1",
+            "before": "Package_1",
         }
     ],
     "tnef/data-before-name.tnef": [

@@ -102,6 +102,40 @@ Message LinesNote()
     return message;
 }
 
+// A compound file of one sector whose root storage is of class `id` (MS-CFB 2.2, 2.6.1).
+ByteVector StorageOfClass(const Guid& id)
+{
+    ByteVector file(1024, 0);
+    const std::uint8_t signature[] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+    std::copy(std::begin(signature), std::end(signature), file.begin());
+    file[0x1E] = 9; // 512-byte sectors
+    file[0x30] = 0; // the directory starts at sector 0, after the header
+    file[512 + 0x42] = 5; // the root storage
+    std::copy(id.bytes.begin(), id.bytes.end(), file.begin() + 512 + 0x50);
+    return file;
+}
+
+constexpr Guid kStaticDib = MakeGuid(0x00000316, 0, 0, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 });
+constexpr Guid kWordDocument = MakeGuid(0x00020906, 0, 0, { 0xC0, 0, 0, 0, 0, 0, 0, 0x46 });
+constexpr Guid kUnknownClass = MakeGuid(0x12345678, 0x1234, 0x5678, { 1, 2, 3, 4, 5, 6, 7, 8 });
+
+// attAttachRenddata of an OLE object: type 2, position -1, 32 x 32, no flags (MS-OXTNEF 2.1.3.3).
+ByteVector OleRenderData()
+{
+    ByteVector bytes;
+    AppendU16(bytes, 2);
+    AppendU32(bytes, 0xFFFFFFFF);
+    AppendU16(bytes, 32);
+    AppendU16(bytes, 32);
+    AppendU32(bytes, 0);
+    return bytes;
+}
+
+Attachment& AddOleObject(Message& message, const Guid& id)
+{
+    return message.AddAttachment().RenderData(OleRenderData()).ObjectData(kIidIStorage, StorageOfClass(id));
+}
+
 } // namespace
 
 TEST_F(ConversionTest, StreamsAsMailProgramsWriteThem)
@@ -216,6 +250,55 @@ TEST_F(ConversionTest, StreamsAsMailProgramsWriteThem)
             },
             InputStatus::ConvertedInPart, "^the TNEF stream is damaged at byte" },
 
+        // OLE objects.
+        { "pasted pictures all sent as one name: named after what they hold",
+            [] {
+                Message message;
+                for (int i = 0; i < 3; ++i) {
+                    AddOleObject(message, kStaticDib).Title("Picture (Device Independent Bitmap)");
+                }
+                message.AddAttachment().Title("notes.txt").Data(Bytes("n"));
+                AddOleObject(message, kUnknownClass).Title("Picture (Metafile)");
+                return message.Bytes();
+            },
+            { { kListedFile, "Picture_4", StorageOfClass(kUnknownClass), "Picture (Metafile)" },
+                { kListedFile, "notes.txt", Bytes("n"), "notes.txt" },
+                { kListedFile, "Picture_3", StorageOfClass(kStaticDib),
+                    "Picture (Device Independent Bitmap)" },
+                { kListedFile, "Picture_2", StorageOfClass(kStaticDib),
+                    "Picture (Device Independent Bitmap)" },
+                { kListedFile, "Picture_1", StorageOfClass(kStaticDib),
+                    "Picture (Device Independent Bitmap)" } },
+            None, InputStatus::Converted, nullptr },
+        { "objects sent without a name: by their class, each kind counted on its own",
+            [] {
+                Message message;
+                AddOleObject(message, kWordDocument);
+                AddOleObject(message, kUnknownClass)
+                    .Props()
+                    .Long(kPidTagAttachMethod, 6)
+                    .String8(kPidTagAttachExtension, ".bin");
+                AddOleObject(message, kWordDocument);
+                return message.Bytes();
+            },
+            { { kListedFile, "Document_2", StorageOfClass(kWordDocument), "Document 2" },
+                { kListedFile, "Object_1.bin", StorageOfClass(kUnknownClass), "Object 1.bin" },
+                { kListedFile, "Document_1", StorageOfClass(kWordDocument), "Document 1" } },
+            None, InputStatus::Converted, nullptr },
+        { "names of their own, and files that are no object, stay as sent",
+            [] {
+                Message message;
+                AddOleObject(message, kWordDocument).Title("Minutes.doc");
+                message.AddAttachment().Title("Picture (Device Independent Bitmap)").Data(Bytes("1"));
+                message.AddAttachment().Title("Picture (Device Independent Bitmap)").Data(Bytes("2"));
+                return message.Bytes();
+            },
+            { { kListedFile, "Picture_(Device_Independent_Bitmap) (2)", Bytes("2"),
+                  "Picture (Device Independent Bitmap)" },
+                { kListedFile, "Picture_(Device_Independent_Bitmap)", Bytes("1"),
+                    "Picture (Device Independent Bitmap)" },
+                { kListedFile, "Minutes.doc", StorageOfClass(kWordDocument), "Minutes.doc" } },
+            None, InputStatus::Converted, nullptr },
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.what);

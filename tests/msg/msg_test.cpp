@@ -449,7 +449,7 @@ TEST_F(MsgTest, ItemsOfEachKind)
             [](MsgTest& t) {
                 EXPECT_EQ(t.Text("Ship_it.vcs").find("ATTENDEE"), std::string::npos) << t.Text("Ship_it.vcs");
             } },
-        { "an OLE picture is also written as a .bmp named after the attachment",
+        { "an OLE picture is also written as a .bmp; both are named after what the object holds",
             [] {
                 Message m = Mail(u"Pasted");
                 msg_fixture::OleObject object { kStaticDib,
@@ -459,10 +459,16 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 return m;
             },
             [](MsgTest& t) {
-                EXPECT_EQ(t.Produced(),
-                    (std::vector<std::string> {
-                        "Picture_(Device_Independent_Bitmap)", "Picture_(Device_Independent_Bitmap).bmp" }));
-                const ByteVector bitmap = t.Read("Picture_(Device_Independent_Bitmap).bmp");
+                EXPECT_EQ(t.Produced(), (std::vector<std::string> { "Picture_1", "Picture_1.bmp" }));
+                // The object keeps the name it was sent; its picture is listed apart from it.
+                std::vector<std::string> sent;
+                for (const ProducedFile& file : t.m_run.Files()) {
+                    sent.push_back(file.sentName);
+                }
+                std::sort(sent.begin(), sent.end());
+                EXPECT_EQ(sent,
+                    (std::vector<std::string> { "Picture (Device Independent Bitmap)", "Picture 1.bmp" }));
+                const ByteVector bitmap = t.Read("Picture_1.bmp");
                 const ByteVector dib = SmallDib();
                 ASSERT_EQ(bitmap.size(), 14 + dib.size());
                 EXPECT_EQ(bitmap[0], 'B');
