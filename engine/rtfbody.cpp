@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kHeaderSize = 16; // COMPSIZE, RAWSIZE, COMPTYPE, CRC (MS-OXRTFCP 2.2.1.1)
-// libytnef refuses shorter values, and loses a buffer doing so.
+// Shorter values give no body, as they always have (libytnef's decompressor refused them).
 constexpr int kMinimumSize = 20;
 constexpr std::uint32_t kCompressedMagic = 0x75465A4C; // "LZFu"
 // Each control byte leads 8 tokens; a token of 2 bytes copies at most 17 bytes (MS-OXRTFCP 2.2.1.2),
