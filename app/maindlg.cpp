@@ -332,11 +332,11 @@ void CMainDlg::OnLoaded()
     m_outcome = m_controller->TakeOutcome();
     const bool converted = !m_outcome.cancelled && m_outcome.result.Converted();
     const LoadSession* session = Session();
-    // A damaged stream: what was read before the damage is listed, and this line says where it broke.
-    const std::vector<DamagedStream> none;
-    const auto& warnings = converted && session->Run() ? session->Run()->DamagedStreams() : none;
-    m_ui->damageLabel->setText(warnings.empty() ? QString() : QString::fromStdString(warnings.front().text));
-    m_ui->damageLabel->setVisible(!warnings.empty());
+    // A damaged stream: what was read before the damage is listed, and this line says where it broke
+    // (or which attribute's checksum is wrong).
+    const DamagedStream* damage = converted && session->Run() ? session->Run()->ShownDamage() : nullptr;
+    m_ui->damageLabel->setText(damage ? QString::fromStdString(damage->text) : QString());
+    m_ui->damageLabel->setVisible(damage != nullptr);
     if (converted) {
         ShowOutcome(m_outcome); // EndLoad follows once the rows are in
     } else {

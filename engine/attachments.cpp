@@ -1,6 +1,8 @@
 // Attachments of a message: choosing their data and name, decoding nested streams, walking attached
 // messages, writing files.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "message.h"
 #include "messagerecord.h"
 #include "naming.h"
+#include "oleclass.h"
 #include "producedfile.h"
 #include "recordvalues.h"
 #include "summaryscope.h"
@@ -30,8 +33,15 @@ struct Payload {
     variableLength* holder = nullptr; // the record's value whose buffer holds the data
 };
 
+// Whether a value is there and holds nothing: the data of a file of 0 bytes.
+bool IsPresentAndEmpty(const variableLength* value)
+{
+    return IsValuePresent(value) && value->size == 0;
+}
+
 // The first usable of: object data after its identifier, binary object data whole, the data
-// attribute. False when the attachment has none.
+// attribute; else, when one of them is present but empty, an empty file (a sender attaches files of 0
+// bytes too). False when the attachment has no data at all.
 bool ChoosePayload(Attachment& attachment, Payload& payload)
 {
     variableLength* object = MAPIFindProperty(&attachment.MAPI, kTagDataObject);
@@ -54,6 +64,14 @@ bool ChoosePayload(Attachment& attachment, Payload& payload)
         payload.size = static_cast<std::size_t>(fileData.size);
         payload.holder = &fileData;
         return true;
+    }
+    // An empty data attribute keeps its data pointer (at a zero byte); an absent one has none.
+    const bool emptyData = fileData.data != nullptr && fileData.size == 0;
+    for (variableLength* empty : { object, binary, emptyData ? &fileData : nullptr }) {
+        if (empty && IsPresentAndEmpty(empty)) {
+            payload = { nullptr, 0, empty };
+            return true;
+        }
     }
     return false;
 }
@@ -79,9 +97,16 @@ bool FindNameProperty(Attachment& attachment, std::uint32_t id, int codePage, st
     return false;
 }
 
-std::string AttachmentName(Attachment& attachment, int position, int codePage)
-{
+// An attachment's name as sent, or the one made for it when it was sent none.
+struct SentName {
     std::string name;
+    bool generated = false; // "attachment<N>": the sender gave no usable name
+};
+
+SentName AttachmentName(Attachment& attachment, int position, int codePage)
+{
+    SentName sent;
+    std::string& name = sent.name;
     if (!FindNameProperty(attachment, kPidTagAttachLongFilename, codePage, name)
         && !FindNameProperty(attachment, kPidTagDisplayName, codePage, name) && attachment.Title.data) {
         name = DecodeMessageText(ValueText(&attachment.Title), codePage);
@@ -90,8 +115,47 @@ std::string AttachmentName(Attachment& attachment, int position, int codePage)
         std::string extension;
         FindNameProperty(attachment, kPidTagAttachExtension, codePage, extension);
         name = "attachment" + std::to_string(position) + extension;
+        sent.generated = true;
     }
-    return name;
+    return sent;
+}
+
+// An OLE object: attAttachRenddata's type (MS-OXTNEF 2.1.3.3), or PR_ATTACH_METHOD (MS-OXCMSG 2.2.2.9).
+bool IsOleObject(Attachment& attachment)
+{
+    constexpr WORD kAttachTypeOle = 2;
+    constexpr std::uint32_t kAttachByOle = 6;
+    if (attachment.RenderData.atyp == kAttachTypeOle) {
+        return true;
+    }
+    const auto method
+        = ReadU32(ValueBytes(MAPIFindProperty(&attachment.MAPI, Tag(kPtLong, kPidTagAttachMethod))));
+    return method && *method == kAttachByOle;
+}
+
+// The names that tell nothing of an object: none, and the clipboard format Outlook names every pasted
+// picture after ("Picture (Device Independent Bitmap)").
+bool IsGenericObjectName(const SentName& sent)
+{
+    return sent.generated || (sent.name.starts_with("Picture (") && sent.name.ends_with(")"));
+}
+
+// The name an OLE object's file gets when its own tells nothing: what it holds and its number among the
+// message's objects of that kind ("Picture 2"), with the extension the attachment gives. Empty for any
+// other attachment, which keeps the name it was sent.
+std::string ObjectFileName(Attachment& attachment, const SentName& sent, ByteSpan payload, int codePage,
+    std::map<std::string, int, std::less<>>& numbers)
+{
+    if (!IsOleObject(attachment) || !IsGenericObjectName(sent)) {
+        return {};
+    }
+    std::string_view kind = OleObjectKind(payload);
+    if (kind.empty()) {
+        kind = sent.generated ? "Object" : "Picture";
+    }
+    std::string extension;
+    FindNameProperty(attachment, kPidTagAttachExtension, codePage, extension);
+    return std::string(kind) + " " + std::to_string(++numbers[std::string(kind)]) + extension;
 }
 
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
@@ -108,9 +172,7 @@ bool ProcessNestedStream(ConversionRun& run, MessageRecord& message, const Paylo
     if (nested.Result() == -1) {
         return false;
     }
-    if (nested.Damage()) {
-        run.RecordDamage(nested.Damage()->offset, nested.Damage()->what);
-    }
+    nested.ReportTo(run);
     // The nested record holds its own copy of everything it needs: the parent's record lets its copy
     // of the stream go now, so that a message nested many levels deep holds about two copies at a
     // time, not one per level.
@@ -126,6 +188,7 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
 {
     const int codePage = MessageCodePage(message.Fields());
     int position = 0;
+    std::map<std::string, int, std::less<>> objectNumbers; // OLE objects named after their kind
     for (Attachment* attachment = message.Fields().starting_attach.next; attachment && !run.StopRequested();
          attachment = attachment->next) {
         ++position;
@@ -141,23 +204,28 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
             }
             continue;
         }
-        std::string sentName
-            = AttachmentName(*attachment, position, AttachmentCodePage(*attachment, codePage));
+        const int nameCodePage = AttachmentCodePage(*attachment, codePage);
+        SentName sent = AttachmentName(*attachment, position, nameCodePage);
+        const ByteSpan bytes(payload.data, payload.size);
+        std::string fileName = ObjectFileName(*attachment, sent, bytes, nameCodePage, objectNumbers);
+        if (fileName.empty()) {
+            fileName = sent.name;
+        } else if (sent.generated) {
+            sent.name = fileName; // no name was sent: the one made for it is the only one
+        }
         const AttachedItemReader* items = run.Settings().attachedItems;
-        const AttachedItemUse use = items
-            ? items->Read(run, ByteSpan(payload.data, payload.size), sentName, depth)
-            : AttachedItemUse::File;
+        const AttachedItemUse use = items ? items->Read(run, bytes, fileName, depth) : AttachedItemUse::File;
         if (!hasPayload || use == AttachedItemUse::Message) {
             continue;
         }
-        const std::string path = MakeOutputPath(run, sentName);
+        const std::string path = MakeOutputPath(run, fileName);
         if (path.empty()) {
             continue;
         }
         const std::uint64_t size = payload.size;
         if (!WriteProducedFile(run, path,
                 std::string_view(reinterpret_cast<const char*>(payload.data), payload.size), size,
-                ProducedKind::Listed, std::move(sentName))) {
+                ProducedKind::Listed, std::move(sent.name))) {
             continue;
         }
         NoteAttachedFile(run, *attachment, path);

@@ -47,6 +47,14 @@ public:
     {
     }
     std::size_t Remaining() const { return m_bytes.size() - m_position; }
+    bool U8(std::uint8_t& value)
+    {
+        if (Remaining() < 1) {
+            return false;
+        }
+        value = m_bytes[m_position++];
+        return true;
+    }
     bool U16(std::uint16_t& value)
     {
         const auto read = ReadU16(m_bytes, m_position);

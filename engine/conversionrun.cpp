@@ -57,17 +57,36 @@ void ConversionRun::RecordFailure(const std::string& path, int error)
     m_failures.push_back({ path, std::generic_category().message(error) });
 }
 
-void ConversionRun::RecordDamage(std::uint64_t offset, const std::string& what)
+void ConversionRun::RecordDamage(std::uint64_t offset, const std::string& what, StreamFault fault)
 {
-    DamagedStream warning { offset, m_part, OpenMessage(), {} };
+    DamagedStream warning { offset, m_part, OpenMessage(), {}, fault };
+    // Said as a warning where the stream was read whole: standard error then reads "warning: ...".
+    if (fault != StreamFault::Framing) {
+        warning.text = "warning: ";
+    }
     if (!m_part.empty()) {
-        warning.text = m_part + ": ";
+        warning.text += m_part + ": ";
     }
     warning.text += warning.message < 0
         ? std::string("the TNEF stream")
         : "the TNEF stream attached to message " + std::to_string(warning.message);
-    warning.text += " is damaged at byte " + std::to_string(offset) + ": " + what;
+    warning.text += fault == StreamFault::Framing ? " is damaged at byte "
+        : fault == StreamFault::Checksum          ? " has a wrong checksum at byte "
+                                                  : " ends with padding at byte ";
+    warning.text += std::to_string(offset) + ": " + what;
     m_damage.push_back(std::move(warning));
+}
+
+const DamagedStream* ConversionRun::ShownDamage() const
+{
+    for (const StreamFault fault : { StreamFault::Framing, StreamFault::Checksum }) {
+        const auto found = std::find_if(m_damage.begin(), m_damage.end(),
+            [fault](const DamagedStream& damage) { return damage.fault == fault; });
+        if (found != m_damage.end()) {
+            return &*found;
+        }
+    }
+    return nullptr;
 }
 
 int ConversionRun::NextSuffix(const std::string& key) const
@@ -145,7 +164,7 @@ InputStatus ConversionRun::JudgedStatus() const
     if (!m_failures.empty()) {
         return InputStatus::NotAllWritten;
     }
-    if (!m_damage.empty() || !m_warnings.empty()) {
+    if (ShownDamage() || !m_warnings.empty()) {
         return InputStatus::ConvertedInPart;
     }
     return InputStatus::Converted;

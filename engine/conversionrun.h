@@ -70,12 +70,21 @@ struct ProducedFile {
     std::string mime; // RunSettings::contentType of those bytes; empty when unknown
 };
 
-// A stream that could be read only in part: where its framing broke, and how.
+// What was wrong with a stream, and what it cost.
+enum class StreamFault {
+    Framing, // the framing broke there: nothing after it could be read
+    Checksum, // an attribute's data does not sum to its checksum: used as it is, perhaps garbled
+    Padding, // bytes after the last whole attribute that a mail program added: nothing is lost
+};
+
+// A stream that could be read only in part, or whose reading met something wrong: where, and how.
 struct DamagedStream {
     std::uint64_t offset = 0; // byte offset in the damaged stream
     std::string part; // the e-mail part that held the stream; empty for none
     int message = -1; // the message the damaged stream is attached to; -1 for the input's own stream
-    std::string text; // the whole warning, for people, naming the offset
+    std::string text; // the whole warning, for people, naming the offset ("warning: " first unless
+                      // the framing broke)
+    StreamFault fault = StreamFault::Framing;
 };
 
 // A file the run meant to produce but could not write whole: nothing of it is left on disk and it
@@ -144,9 +153,14 @@ public:
     // Records that `path` could not be written, for the errno value `error`.
     void RecordFailure(const std::string& path, int error);
 
-    // Damaged streams: the first byte that could not be read as TNEF framing, and what was there.
+    // Damaged streams: the first byte that could not be read as TNEF framing, and what was there;
+    // and what a stream read whole still held wrong (a checksum, padding at its end).
     const std::vector<DamagedStream>& DamagedStreams() const { return m_damage; }
-    void RecordDamage(std::uint64_t offset, const std::string& what);
+    void RecordDamage(
+        std::uint64_t offset, const std::string& what, StreamFault fault = StreamFault::Framing);
+    // What the window says above its list: the first broken framing, else the first wrong checksum;
+    // null when there is neither (padding alone costs nothing).
+    const DamagedStream* ShownDamage() const;
 
     // The number to try first for a name's " (n)" suffix, and the one after a name was taken, so
     // that many files of one name cost constant time each. Keyed by the name without suffix.

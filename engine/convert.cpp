@@ -38,9 +38,7 @@ DecodeOptions OptionsOf(ConversionRun& run)
 void ConvertStream(ConversionRun& run, TnefRecord message)
 {
     run.ResetBodyNumbers();
-    if (message.Damage()) {
-        run.RecordDamage(message.Damage()->offset, message.Damage()->what);
-    }
+    message.ReportTo(run);
     NoteReadBudget(run);
     ProcessTnefMessage(run, message.Get());
 }

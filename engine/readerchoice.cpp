@@ -84,9 +84,12 @@ TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop)
     }
     if (start == kTnefRead) {
         std::uint64_t offset = 6; // signature and key (MS-OXTNEF 2.1.3.1)
+        const std::uint64_t end = offset + source.Remaining();
         AttributeHeader header;
-        while (!stop.stop_requested() && source.Remaining() >= kAttributeHeaderSize
-            && ReadAttributeHeader(source, header)) {
+        PaddingProbe probe;
+        NextAttribute next = NextAttribute::End;
+        while (!stop.stop_requested()
+            && (next = NextAttributeHeader(source, offset, header, probe)) == NextAttribute::Header) {
             if (header.id == kAttAttachRenddata) {
                 ++scan.attachments;
             }
@@ -106,12 +109,18 @@ TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop)
             }
             offset += kAttributeHeaderSize + header.size + kChecksumSize;
         }
-        if (!scan.damage && !stop.stop_requested() && source.Remaining() > 0
-            && source.Remaining() < kAttributeHeaderSize) {
-            const std::uint64_t left = source.Remaining();
-            scan.damage = StreamDamage { offset,
-                "the stream ends " + std::to_string(left) + (left == 1 ? " byte" : " bytes")
-                    + " into an attribute header" };
+        const std::uint64_t left = end - offset;
+        const std::string bytes = std::to_string(left) + (left == 1 ? " byte" : " bytes");
+        if (!scan.damage && !stop.stop_requested() && next == NextAttribute::CutHeader) {
+            scan.damage = StreamDamage { offset, "the stream ends " + bytes + " into an attribute header" };
+        }
+        if (!scan.damage && !stop.stop_requested() && next == NextAttribute::Padding) {
+            scan.padding = StreamDamage { offset,
+                bytes + " after the last attribute " + (left == 1 ? "is" : "are")
+                    + " no attribute, passed over",
+                StreamFault::Padding };
+            // libytnef takes a header's worth of padding for an attribute, and stops there.
+            scan.beyondLibrary = scan.beyondLibrary || left >= kAttributeHeaderSize;
         }
     }
     source.Rewind();

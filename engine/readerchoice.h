@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bytesource.h"
+#include "conversionrun.h"
 #include "libytnef.h"
 
 // Where libytnef 2.0 stops or slows down.
@@ -21,10 +22,12 @@ struct LibraryLimits {
     static constexpr std::uint64_t kAttachments = 256;
 };
 
-// Where a stream's framing breaks: the offset of the attribute (or header) that cannot be read.
+// Where a stream's framing breaks: the offset of the attribute (or header) that cannot be read; or,
+// for a stream read whole, where it holds something wrong (a checksum, padding at its end).
 struct StreamDamage {
     std::uint64_t offset = 0;
     std::string what; // for people: "the stream ends inside an attribute"
+    StreamFault fault = StreamFault::Framing;
 };
 
 // What the attribute headers of a stream tell before any value is read (MS-OXTNEF 2.1.3.3).
@@ -33,6 +36,7 @@ struct TnefScan {
     bool beyondLibrary = false; // an attribute libytnef 2.0 stops at: length 0, too long, a
                                 // subject or title too long, or one running past the end
     std::optional<StreamDamage> damage; // a stream cut short or with bytes that are no attribute
+    std::optional<StreamDamage> padding; // what a mail program added after the last attribute
 };
 // Walks the headers from the source's current position, skipping the values, then rewinds.
 TnefScan ScanTnefStream(TnefSource& source, const std::stop_token& stop = {});

@@ -16,10 +16,9 @@ struct RtfText {
     int size = 0;
 };
 
-// Decompresses an LZFu body with libytnef. Null data when the value is absent, too short or not LZFu
-// (libytnef yields nothing for those and loses a buffer, "MELA" included), or its header claims more
-// text than its compressed bytes can give: libytnef allocates what the header claims, so a few
-// hostile bytes could otherwise ask for gigabytes.
+// Decompresses an LZFu body as MS-OXRTFCP gives it, at most the size its header declares. Null data
+// when the value is absent, too short or not LZFu ("MELA" included, as libytnef yields nothing for
+// those), or its header claims more text than its compressed bytes can give.
 RtfText DecompressRtfBody(variableLength* compressed);
 
 class ConversionRun;

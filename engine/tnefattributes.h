@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tnef_attributes {
 
@@ -37,5 +38,64 @@ inline constexpr std::uint32_t kAttOemCodepage = 0x00069007;
 inline constexpr std::uint32_t kAttOriginalMessageClass = 0x00070006;
 inline constexpr std::uint32_t kAttDateStart = 0x00030006;
 inline constexpr std::uint32_t kAttDateEnd = 0x00030007;
+
+// An attribute's name in MS-OXTNEF's terms ("attBody"), for people; empty for an id it does not name.
+constexpr std::string_view AttributeName(std::uint32_t id)
+{
+    switch (id) {
+    case kAttFrom:
+        return "attFrom";
+    case kAttSubject:
+        return "attSubject";
+    case kAttDateSent:
+        return "attDateSent";
+    case kAttDateRecd:
+        return "attDateRecd";
+    case kAttMessageClass:
+        return "attMessageClass";
+    case kAttMessageId:
+        return "attMessageID";
+    case kAttParentId:
+        return "attParentID";
+    case kAttBody:
+        return "attBody";
+    case kAttPriority:
+        return "attPriority";
+    case kAttAttachData:
+        return "attAttachData";
+    case kAttAttachTitle:
+        return "attAttachTitle";
+    case kAttAttachMetaFile:
+        return "attAttachMetaFile";
+    case kAttAttachCreateDate:
+        return "attAttachCreateDate";
+    case kAttAttachModifyDate:
+        return "attAttachModifyDate";
+    case kAttDateModified:
+        return "attDateModified";
+    case kAttAttachTransportFilename:
+        return "attAttachTransportFilename";
+    case kAttAttachRenddata:
+        return "attAttachRenddata";
+    case kAttMapiProps:
+        return "attMAPIProps";
+    case kAttRecipTable:
+        return "attRecipTable";
+    case kAttAttachment:
+        return "attAttachment";
+    case kAttTnefVersion:
+        return "attTnefVersion";
+    case kAttOemCodepage:
+        return "attOemCodepage";
+    case kAttOriginalMessageClass:
+        return "attOriginalMessageClass";
+    case kAttDateStart:
+        return "attDateStart";
+    case kAttDateEnd:
+        return "attDateEnd";
+    default:
+        return {};
+    }
+}
 
 } // namespace tnef_attributes

@@ -1,15 +1,18 @@
 // Attributes of a TNEF stream into libytnef's record: which attribute fills which field, and how.
 #include "tnefreader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bytes.h"
 #include "mapiproplist.h"
 #include "mapitags.h"
+#include "readerchoice.h"
 #include "tnefattributes.h"
 
 namespace {
@@ -17,6 +20,38 @@ namespace {
 using namespace tnef_attributes;
 
 // Attribute framing (MS-OXTNEF 2.1.3.3).
+
+// What mail programs append to a part they save: line ends, blanks, zero bytes.
+bool IsPaddingByte(unsigned char byte)
+{
+    return byte == 0 || byte == '\r' || byte == '\n' || byte == ' ';
+}
+
+// The 16-bit sum of an attribute's data bytes (MS-OXTNEF 2.1.3.3).
+std::uint16_t DataChecksum(ByteSpan data)
+{
+    std::uint32_t sum = 0;
+    for (const unsigned char byte : data) {
+        sum += byte;
+    }
+    return static_cast<std::uint16_t>(sum);
+}
+
+std::string Hex(std::uint32_t value, int digits)
+{
+    std::array<char, 16> text {};
+    std::snprintf(text.data(), text.size(), "0x%0*X", digits, value);
+    return text.data();
+}
+
+// What a wrong checksum is told by: the attribute, what its data sums to and what it says.
+std::string ChecksumText(std::uint32_t id, std::uint16_t sum, std::uint16_t checksum)
+{
+    const std::string_view name = AttributeName(id);
+    std::string text = name.empty() ? "attribute " + Hex(id, 8) : std::string(name) + " (" + Hex(id, 8) + ")";
+    return "the data of " + text + " sums to " + Hex(sum, 4) + ", its checksum is " + Hex(checksum, 4)
+        + "; the data is used as it is";
+}
 
 struct FreeDeleter {
     void operator()(BYTE* data) const { std::free(data); }
@@ -243,6 +278,47 @@ bool ReadAttributeHeader(TnefSource& source, AttributeHeader& header)
     return true;
 }
 
+NextAttribute NextAttributeHeader(
+    TnefSource& source, std::uint64_t offset, AttributeHeader& header, PaddingProbe& probe)
+{
+    const std::uint64_t left = source.Remaining();
+    if (left == 0) {
+        return NextAttribute::End;
+    }
+    std::array<unsigned char, kAttributeHeaderSize> bytes {};
+    const std::size_t size = left < bytes.size() ? static_cast<std::size_t>(left) : bytes.size();
+    if (!source.Read(bytes.data(), size)) {
+        return NextAttribute::End;
+    }
+    const bool level = bytes[0] == kLevelMessage || bytes[0] == kLevelAttachment;
+    if (size < bytes.size()) {
+        return level ? NextAttribute::CutHeader : NextAttribute::Padding;
+    }
+    header.id = *ReadU32(bytes, 1);
+    header.size = *ReadU32(bytes, 5);
+    const std::uint64_t after = offset + bytes.size();
+    if (level || !std::all_of(bytes.begin(), bytes.end(), IsPaddingByte) || probe.notPaddingAt >= after) {
+        return NextAttribute::Header;
+    }
+    // Nine padding bytes: padding when the rest is too, else an attribute that looks like it.
+    std::array<unsigned char, 4096> chunk;
+    std::uint64_t at = after;
+    while (source.Remaining() > 0) {
+        const std::size_t take
+            = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), source.Remaining()));
+        if (!source.Read(chunk.data(), take)) {
+            return NextAttribute::End;
+        }
+        const auto other = std::find_if_not(chunk.begin(), chunk.begin() + take, IsPaddingByte);
+        if (other != chunk.begin() + take) {
+            probe.notPaddingAt = at + static_cast<std::uint64_t>(other - chunk.begin());
+            return source.Rewind() && source.Skip(after) ? NextAttribute::Header : NextAttribute::End;
+        }
+        at += take;
+    }
+    return NextAttribute::Padding;
+}
+
 int ReadSignatureAndKey(TnefSource& source)
 {
     std::array<unsigned char, 6> start {};
@@ -255,29 +331,40 @@ int ReadSignatureAndKey(TnefSource& source)
     return kTnefRead;
 }
 
-int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop, ReadBudget* budget)
+int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop, ReadBudget* budget,
+    std::vector<StreamDamage>* checksums)
 {
     if (const int start = ReadSignatureAndKey(source); start != kTnefRead) {
         return start;
     }
     Reader reader(record, budget);
     AttributeHeader header;
-    // Fewer bytes than a header at the end are no attribute: the stream ends cleanly there. A
-    // cancelled run stops as at the end.
+    PaddingProbe probe;
+    std::uint64_t offset = 6; // signature and key (MS-OXTNEF 2.1.3.1)
+    // Fewer bytes than a header at the end, or padding, are no attribute: the stream ends cleanly
+    // there. A cancelled run stops as at the end.
     while (!stop.stop_requested() && !(budget && budget->exhausted)
-        && source.Remaining() >= kAttributeHeaderSize && ReadAttributeHeader(source, header)) {
+        && NextAttributeHeader(source, offset, header, probe) == NextAttribute::Header) {
         // Checked before allocating: a length can never claim more than the stream holds.
         if (header.size > source.Remaining() || source.Remaining() - header.size < kChecksumSize) {
             return kTnefTruncated;
         }
         Buffer data(static_cast<BYTE*>(std::malloc(header.size + std::size_t { 1 })));
-        if (!data || !source.Read(data.get(), header.size) || !source.Skip(kChecksumSize)) {
+        std::array<unsigned char, kChecksumSize> checksum {};
+        if (!data || !source.Read(data.get(), header.size)
+            || !source.Read(checksum.data(), checksum.size())) {
             return kTnefTruncated;
         }
         data.get()[header.size] = 0;
-        // The checksum is not verified: an attribute whose checksum is wrong is still the sender's
-        // data, and the next attribute's framing does not depend on it.
+        // An attribute whose checksum is wrong is still the sender's data, and the next attribute's
+        // framing does not depend on it: it is taken, and said.
+        const std::uint16_t sum = DataChecksum(ByteSpan(data.get(), header.size));
+        if (checksums && sum != *ReadU16(checksum)) {
+            checksums->push_back(
+                { offset, ChecksumText(header.id, sum, *ReadU16(checksum)), StreamFault::Checksum });
+        }
         reader.Take(header.id, std::move(data), header.size);
+        offset += kAttributeHeaderSize + std::uint64_t { header.size } + kChecksumSize;
     }
     return kTnefRead;
 }

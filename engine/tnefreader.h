@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
+#include <vector>
 
 #include "bytesource.h"
 #include "libytnef.h"
@@ -18,11 +19,15 @@ constexpr int kTnefNotTnef = -2; // YTNEF_NOT_TNEF_STREAM
 constexpr int kTnefTruncated = -3; // YTNEF_ERROR_READING_DATA
 constexpr int kTnefNoKey = -4; // YTNEF_NO_KEY
 
+struct StreamDamage; // readerchoice.h
+
 // Reads the stream into `record`, which TNEFInitialize has prepared. Whatever the result, the record
 // holds what was read before the fault; FreeOwnRecord frees it. A stop request, or the budget running
-// out (it is then marked exhausted), ends the stream as if it ended there.
-int ReadTnefStream(
-    TnefSource& source, TNEFStruct& record, const std::stop_token& stop = {}, ReadBudget* budget = nullptr);
+// out (it is then marked exhausted), ends the stream as if it ended there. Each attribute whose
+// checksum is wrong is still taken, and added to `checksums` when given. Padding at the end is no
+// attribute (NextAttributeHeader).
+int ReadTnefStream(TnefSource& source, TNEFStruct& record, const std::stop_token& stop = {},
+    ReadBudget* budget = nullptr, std::vector<StreamDamage>* checksums = nullptr);
 
 void FreeOwnRecord(TNEFStruct& record);
 
@@ -40,3 +45,20 @@ struct AttributeHeader {
 int ReadSignatureAndKey(TnefSource& source);
 // The next attribute's header; false when its bytes are not all there.
 bool ReadAttributeHeader(TnefSource& source, AttributeHeader& header);
+
+// What follows an attribute (or the key), at `offset` bytes from the stream's start.
+enum class NextAttribute {
+    Header, // an attribute's header, read
+    End, // nothing: the stream ends with its last attribute
+    Padding, // what mail programs add after a stream when they save it, read to the end: fewer
+             // bytes than a header that do not start with a level byte, or NUL, CR, LF and space
+             // bytes only, of any length
+    CutHeader, // fewer bytes than a header, read, starting with a level byte: a cut attribute
+};
+// Where padding was last ruled out: a stream of many attributes whose headers look like padding is
+// still scanned once, not once per attribute.
+struct PaddingProbe {
+    std::uint64_t notPaddingAt = 0; // a byte there is none of the padding bytes; 0 for not known
+};
+NextAttribute NextAttributeHeader(
+    TnefSource& source, std::uint64_t offset, AttributeHeader& header, PaddingProbe& probe);

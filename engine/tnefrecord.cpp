@@ -1,6 +1,8 @@
 // Decoding a stream with the reader chosen for it, and freeing what either made.
 #include "tnefrecord.h"
 
+#include <iterator>
+
 #include "bytesource.h"
 #include "conversionrun.h"
 #include "readerchoice.h"
@@ -56,11 +58,15 @@ void CompareWithOwnReader(TnefSource& source, const TNEFStruct& library, ReaderC
 // and its result is complete; the engine's reader otherwise.
 template <typename LibraryParse>
 void Decode(TnefSource& source, const DecodeOptions& options, MessageRecord& record, int& result,
-    bool& ownReader, std::optional<StreamDamage>& damage, LibraryParse parse)
+    bool& ownReader, std::optional<StreamDamage>& damage, std::vector<StreamDamage>& notices,
+    LibraryParse parse)
 {
     TnefScan scan = ScanTnefStream(source, options.stop);
     if (!options.stop.stop_requested()) {
         damage = std::move(scan.damage);
+    }
+    if (scan.padding) {
+        notices.push_back(std::move(*scan.padding));
     }
     if (IsForLibrary(scan)) {
         record.Clear(MessageRecord::Maker::Library);
@@ -79,7 +85,12 @@ void Decode(TnefSource& source, const DecodeOptions& options, MessageRecord& rec
         }
     }
     ownReader = true;
-    result = ReadTnefStream(source, record.Fields(), options.stop, options.budget);
+    // libytnef refuses every attribute whose checksum is wrong: those are found here, before the
+    // padding that ends the stream.
+    std::vector<StreamDamage> checksums;
+    result = ReadTnefStream(source, record.Fields(), options.stop, options.budget, &checksums);
+    notices.insert(notices.begin(), std::make_move_iterator(checksums.begin()),
+        std::make_move_iterator(checksums.end()));
 }
 
 } // namespace
@@ -91,7 +102,7 @@ TnefRecord TnefRecord::DecodeFile(
     FileSource source(file, size);
     FileAndStop callbacks { file, options.stop };
     Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader, decoded.m_damage,
-        [&callbacks](TNEFStruct& record) {
+        decoded.m_notices, [&callbacks](TNEFStruct& record) {
             record.IO.data = &callbacks;
             record.IO.InitProc = OpenFileSource;
             record.IO.ReadProc = ReadFileSource;
@@ -106,9 +117,19 @@ TnefRecord TnefRecord::DecodeMemory(ByteSpan bytes, const DecodeOptions& options
     TnefRecord decoded;
     MemorySource source(bytes);
     Decode(source, options, decoded.m_record, decoded.m_result, decoded.m_ownReader, decoded.m_damage,
-        [bytes](TNEFStruct& record) {
+        decoded.m_notices, [bytes](TNEFStruct& record) {
             // libytnef reads through a non-const pointer but does not write.
             return TNEFParseMemory(const_cast<BYTE*>(bytes.data()), static_cast<long>(bytes.size()), &record);
         });
     return decoded;
+}
+
+void TnefRecord::ReportTo(ConversionRun& run) const
+{
+    for (const StreamDamage& notice : m_notices) {
+        run.RecordDamage(notice.offset, notice.what, notice.fault);
+    }
+    if (m_damage) {
+        run.RecordDamage(m_damage->offset, m_damage->what, m_damage->fault);
+    }
 }

@@ -8,11 +8,13 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "bytes.h"
 #include "messagerecord.h"
 #include "readerchoice.h"
 
+class ConversionRun;
 struct ReaderComparison;
 struct ReadBudget;
 
@@ -43,6 +45,11 @@ public:
     // Where the stream's framing broke; the record holds what came before. None for a whole stream
     // or one whose reading was stopped.
     const std::optional<StreamDamage>& Damage() const { return m_damage; }
+    // What the stream held wrong although it was read: attributes whose checksum is wrong, padding
+    // after its last attribute; in stream order.
+    const std::vector<StreamDamage>& Notices() const { return m_notices; }
+    // Records the damage and the notices in the run, in stream order.
+    void ReportTo(ConversionRun& run) const;
 
 private:
     TnefRecord() = default;
@@ -51,4 +58,5 @@ private:
     int m_result = 0;
     bool m_ownReader = false;
     std::optional<StreamDamage> m_damage;
+    std::vector<StreamDamage> m_notices;
 };

@@ -15,15 +15,15 @@
 namespace {
 
 // The picture of an OLE object, named after the attachment: its file's name and the picture's
-// extension ("Picture (Device Independent Bitmap).bmp").
+// extension ("Picture 1.bmp"), under which it is listed too, apart from the object's own file.
 void WritePicture(ConversionRun& run, std::string_view fileName, ByteSpan compound)
 {
     const std::optional<OlePicture> picture = FindOlePicture(compound);
     if (!picture) {
         return;
     }
-    std::string name(fileName);
-    const std::string path = MakeOutputPath(run, name, picture->extension);
+    std::string name = std::string(fileName) + picture->extension;
+    const std::string path = MakeOutputPath(run, fileName, picture->extension);
     if (path.empty()) {
         return;
     }

@@ -38,16 +38,37 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def converted_status(sample):
-    """The exit status of a sample that opens: 4 when its TNEF framing breaks before its end (cut
-    short, or bytes after the last attribute), 0 otherwise."""
+def stream_faults(sample):
+    """What the run says of a sample's TNEF stream besides its files, as (kind, offset) in stream
+    order: "checksum" for each attribute whose data does not sum to its checksum; then "padding" for
+    what a mail program added after the last attribute (fewer bytes than a header that do not start
+    with a level byte, or NUL, CR, LF and space bytes only), or "damage" where the framing breaks."""
     with open(os.path.join(CORPUS, sample), "rb") as f:
         stream = f.read()
     if stream[:4] != b"\x78\x9f\x3e\x22":
-        return 0
-    found = attributes(stream)
-    end = found[-1][0] + 11 + found[-1][2] if found else 6
-    return 0 if end == len(stream) else 4
+        return []
+    faults, offset = [], 6
+    while offset < len(stream):
+        rest = stream[offset:]
+        if all(b in b"\0\r\n " for b in rest) or (len(rest) < 9 and rest[0] not in (1, 2)):
+            return faults + [("padding", offset)]
+        if len(rest) < 9:
+            break
+        size = struct.unpack_from("<I", stream, offset + 5)[0]
+        if offset + 11 + size > len(stream):
+            break
+        data = stream[offset + 9:offset + 9 + size]
+        if sum(data) & 0xFFFF != struct.unpack_from("<H", stream, offset + 9 + size)[0]:
+            faults.append(("checksum", offset))
+        offset += 11 + size
+    return faults + ([("damage", offset)] if offset < len(stream) else [])
+
+
+def converted_status(sample):
+    """The exit status of a sample that opens: 4 when its TNEF framing breaks before its end (cut
+    short, or bytes after the last attribute that are no padding) or an attribute's checksum is
+    wrong, 0 otherwise."""
+    return 4 if any(kind != "padding" for kind, _ in stream_faults(sample)) else 0
 
 
 def manifest():
@@ -55,26 +76,38 @@ def manifest():
         return json.load(f)["files"]
 
 
-# Files made beyond those the manifest lists: the pictures of OLE objects, as files that viewers open,
-# each made just before the attachment that holds the object.
-PICTURES = {
+# Where the product departs from the manifest on purpose.
+# OLE objects sent without a name are named after what they hold: the package of MAPI_OBJECT.tnef.
+RENAMED = {"tnef/MAPI_OBJECT.tnef": {"attachment1": "Package_1"}}
+
+EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
+
+# Files made beyond those the manifest lists, each made just before the file named in "before": the
+# pictures of OLE objects, as files that viewers open; and the attachments whose data attribute is
+# present but empty, written as the empty files they were sent as (the manifest skips them).
+ADDED = {
     "tnef/MAPI_OBJECT.tnef": [
         {
-            "name": "attachment1.wmf",
+            "name": "Package_1.wmf",
             "kind": "listed",
             "size": 3800,
             "sha256": "9f28530c87527633be1a7e4b0e64830cdfec6f838c6b23e6fd2ffe271d52a87e",
-            "before": "attachment1",
+            "before": "Package_1",
         }
+    ],
+    "tnef/data-before-name.tnef": [
+        {"name": "AUTOEXEC.BAT", "kind": "listed", "size": 0, "sha256": EMPTY_SHA256, "before": "boot.ini"},
+        {"name": "CONFIG.SYS", "kind": "listed", "size": 0, "sha256": EMPTY_SHA256, "before": "boot.ini"},
     ],
 }
 
 
 def expected_files(sample, facts):
-    """The manifest's files of a sample in the order they are made, with the pictures added."""
-    files = list(facts["expected"])
-    for picture in PICTURES.get(sample, []):
-        files.insert(next(i for i, e in enumerate(files) if e["name"] == picture["before"]), picture)
+    """The manifest's files of a sample in the order they are made, renamed and added to as above."""
+    renamed = RENAMED.get(sample, {})
+    files = [dict(e, name=renamed.get(e["name"], e["name"])) for e in facts["expected"]]
+    for added in ADDED.get(sample, []):
+        files.insert(next(i for i, e in enumerate(files) if e["name"] == added["before"]), added)
     return files
 
 
@@ -256,8 +289,9 @@ class JsonTest(JsonChecks, TempFolderTest):
                 report = json.loads(result.stdout.decode("utf-8"))
                 self.assertEqual(list(report), ["input", "outcome", "exit_status", "error", "warnings", "messages",
                                                 "files", "failures"])
-                self.assertEqual((report["exit_status"], len(report["warnings"])),
-                                 (result.returncode, 1 if result.returncode == 4 else 0))
+                self.assertEqual(report["exit_status"], result.returncode)
+                self.assertEqual([w["offset"] for w in report["warnings"]],
+                                 [offset for _, offset in stream_faults(sample)])
                 messages = report["messages"]
                 for index, message in enumerate(messages):
                     self.check_message(index, message, len(messages))
@@ -494,7 +528,7 @@ class CommandLineTest(TempFolderTest):
         out = self.tmp() + "/"
         piped = subprocess.run([EXTRACT, "-o", out, "/dev/stdin"], input=tnef, capture_output=True)
         self.assertEqual((piped.returncode, piped.stdout), (0, expected.replace(alone.encode(), out.encode())))
-        # A wrong checksum on the last attribute: read past it from a pipe as from a file.
+        # A wrong checksum on the last attribute: read past it from a pipe as from a file, and said.
         damaged = tnef[:-1] + bytes([tnef[-1] ^ 0x5A])
         path = os.path.join(self.tmp(), "damaged.tnef")
         with open(path, "wb") as f:
@@ -504,7 +538,8 @@ class CommandLineTest(TempFolderTest):
         self.assertEqual(len(expected.splitlines()), len(run("-o", self.tmp() + "/", SAMPLE).stdout.splitlines()))
         out = self.tmp() + "/"
         piped = subprocess.run([EXTRACT, "-o", out, "/dev/stdin"], input=damaged, capture_output=True)
-        self.assertEqual((piped.returncode, piped.stdout), (0, expected.replace(alone.encode(), out.encode())))
+        self.assertEqual((piped.returncode, piped.stdout), (4, expected.replace(alone.encode(), out.encode())))
+        self.assertRegex(piped.stderr.decode(), r"/dev/stdin: warning: the TNEF stream has a wrong checksum at byte \d+")
 
     def test_email_without_tnef_part_lists_its_files_and_too_deep_exits_1(self):
         plain = self.write_mail((b"%PDF-1.4", "application/pdf", "a.pdf", "base64"))
@@ -553,6 +588,9 @@ class PipelineTest(TempFolderTest):
         data = [a for a in attributes(good) if a[1] & 0xFFFF == 0x800F]
         second = data[1][0]
         tail = b"\x02" + struct.pack("<II", 0x8006, 1000) + b"xx"
+        wrong_sum = bytearray(good)
+        wrong_sum[second + 9:second + 13] = b"XXXX"
+        wrong_sum = bytes(wrong_sum)
         mail = self.write_mail((good, "application/ms-tnef", "winmail.dat", "base64"))
         plain_mail = self.write_mail((b"%PDF-1.4", "application/pdf", "a.pdf", "base64"))
         with open(mail, "rb") as f:
@@ -571,6 +609,19 @@ class PipelineTest(TempFolderTest):
                                second, ["Report0.rtf", "a.bin"]),
             "trailing bytes": (good + tail, 4, "converted_in_part", rf"damaged at byte {len(good)}:", len(good),
                                ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
+            # What mail programs add when they save a part: said, and nothing is lost.
+            "padded with CR LF": (good + b"\r\n", 0, "converted",
+                                  rf"^tarnwick-extract: [^\n]*: warning: the TNEF stream ends with padding at byte "
+                                  rf"{len(good)}: 2 bytes after the last attribute are no attribute, passed over\n$",
+                                  len(good), ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
+            "padded with NUL bytes": (good + bytes(16), 0, "converted",
+                                      rf"warning: the TNEF stream ends with padding at byte {len(good)}: 16 bytes",
+                                      len(good), ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
+            # Data that does not sum to its checksum: used as it is, and said.
+            "a wrong checksum": (wrong_sum, 4, "converted_in_part",
+                                 rf"^tarnwick-extract: [^\n]*: warning: the TNEF stream has a wrong checksum at byte "
+                                 rf"{second}: the data of attAttachData \(0x0006800F\) sums to 0x[0-9A-F]{{4}}",
+                                 second, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
             "good stream": (good, 0, "converted", None, None, ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),
             "e-mail with a TNEF part": (mail_bytes, 0, "converted", None, None,
                                         ["Report0.rtf", "a.bin", "b.bin", "c.bin", "Jane.vcf"]),

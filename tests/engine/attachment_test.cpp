@@ -56,7 +56,7 @@ TEST_F(ConversionTest, DataComesFromTheFirstUsableSource)
         std::size_t binarySize;
         bool binaryPresent;
         std::size_t dataSize; // attAttachData; 0 means none
-        const char* expected; // "object", "binary", "data" or "skipped"
+        const char* expected; // "object", "binary", "data", "empty" or "skipped"
         std::size_t expectedSize;
     };
     const std::vector<Case> cases = {
@@ -66,7 +66,8 @@ TEST_F(ConversionTest, DataComesFromTheFirstUsableSource)
         { "empty object, data attribute", 0, true, 0, false, 40, "data", 40 },
         { "empty binary, data attribute", 0, false, 0, true, 120, "data", 120 },
         { "one byte of binary", 0, false, 1, true, 64, "binary", 1 },
-        { "nothing usable", 8, true, 0, true, 0, "skipped", 0 },
+        { "short object, empty binary: an empty file", 8, true, 0, true, 0, "empty", 0 },
+        { "nothing usable", 8, true, 0, false, 0, "skipped", 0 },
         { "object without data attribute", 1016, true, 0, false, 0, "object", 1000 },
     };
     for (const Case& c : cases) {
@@ -97,7 +98,8 @@ TEST_F(ConversionTest, DataComesFromTheFirstUsableSource)
         const std::string source = c.expected;
         const ByteVector expected = source == "object" ? ByteVector(object.begin() + 16, object.end())
             : source == "binary"                       ? binary
-                                                       : data;
+            : source == "data"                         ? data
+                                                       : ByteVector();
         EXPECT_EQ(Read("file.bin"), expected);
         std::filesystem::remove(m_folder + "file.bin");
     }

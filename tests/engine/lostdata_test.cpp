@@ -70,7 +70,7 @@ TEST_F(ConversionTest, KeepsWhatLibytnefDrops)
                 message.AddAttachment().Title("boot.ini").Data(Bytes("[boot]"));
                 return message.Bytes();
             },
-            { { kListedFile, "boot.ini", 6 } } },
+            { { kListedFile, "boot.ini", 6 }, { kListedFile, "AUTOEXEC.BAT", 0 } } },
         { "an attribute over 50 MiB",
             [] {
                 Message message;

@@ -517,7 +517,7 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 EXPECT_EQ(meeting.comment, "See you there");
                 EXPECT_EQ(meeting.organizer, "olive@example.com");
             } },
-        { "an OLE picture is also written as a .bmp named after the attachment",
+        { "an OLE picture is also written as a .bmp; both are named after what the object holds",
             [] {
                 Message m = Mail(u"Pasted");
                 msg_fixture::OleObject object { kStaticDib,
@@ -527,10 +527,16 @@ TEST_F(MsgTest, ItemsOfEachKind)
                 return m;
             },
             [](MsgTest& t) {
-                EXPECT_EQ(t.Produced(),
-                    (std::vector<std::string> {
-                        "Picture_(Device_Independent_Bitmap)", "Picture_(Device_Independent_Bitmap).bmp" }));
-                const ByteVector bitmap = t.Read("Picture_(Device_Independent_Bitmap).bmp");
+                EXPECT_EQ(t.Produced(), (std::vector<std::string> { "Picture_1", "Picture_1.bmp" }));
+                // The object keeps the name it was sent; its picture is listed apart from it.
+                std::vector<std::string> sent;
+                for (const ProducedFile& file : t.m_run.Files()) {
+                    sent.push_back(file.sentName);
+                }
+                std::sort(sent.begin(), sent.end());
+                EXPECT_EQ(sent,
+                    (std::vector<std::string> { "Picture (Device Independent Bitmap)", "Picture 1.bmp" }));
+                const ByteVector bitmap = t.Read("Picture_1.bmp");
                 const ByteVector dib = SmallDib();
                 ASSERT_EQ(bitmap.size(), 14 + dib.size());
                 EXPECT_EQ(bitmap[0], 'B');
