@@ -64,8 +64,10 @@ const char* const kHelp
       "  2  usage error\n"
       "  3  converted, but some produced file could not be written\n"
       "  4  converted in part: a stream is damaged (cut short, or with bytes that are no attribute);\n"
-      "     the byte offset goes to standard error, the files read before it are kept; or a\n"
-      "     budget of the readers ran out and the rest was left out (a warning says what)\n"
+      "     the byte offset goes to standard error, the files read before it are kept; or an\n"
+      "     attribute's checksum is wrong (its data is used; a warning names it); or a budget of\n"
+      "     the readers ran out and the rest was left out (a warning says what). Padding after a\n"
+      "     stream is no damage: a warning says so and the status stays 0\n"
       "With several inputs the status is the worst of them: 1, then 3, then 4, then 0.\n";
 
 struct Options {
