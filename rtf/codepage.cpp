@@ -2,6 +2,7 @@
 #include "codepage.h"
 
 #include "codepages.h"
+#include "symbolfonts.h"
 
 #include <QStringDecoder>
 
@@ -135,8 +136,8 @@ CodePageDecoder::Table& CodePageDecoder::TableFor(int codePage)
             slot->converter = std::move(converter);
         }
         if (codePage == kSymbolCodePage) {
-            // List bullets written in Symbol (B7) and Wingdings (A7) show as bullets without those
-            // fonts installed; other symbol bytes keep their Windows-1252 meaning.
+            // Symbol fonts of other names: the list bullets of bytes B7 and A7 (where Symbol and
+            // Wingdings have them) show as bullets; other bytes keep their Windows-1252 meaning.
             slot->single[0xB7] = u'\u2022';
             slot->single[0xA7] = u'\u25AA';
         }
@@ -148,6 +149,10 @@ CodePageDecoder::Table& CodePageDecoder::TableFor(int codePage)
 
 void CodePageDecoder::Decode(int codePage, std::string_view bytes, QString& out)
 {
+    if (IsUnicodeSymbolFont(codePage)) {
+        DecodeSymbolFont(codePage, bytes, out);
+        return;
+    }
     Table& table = TableFor(codePage);
     if (!table.multiByte) {
         const qsizetype start = out.size();
@@ -176,6 +181,25 @@ void CodePageDecoder::Decode(int codePage, std::string_view bytes, QString& out)
             ++inPtr;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+// A code the font's table has no character for keeps its meaning in kSymbolCodePage.
+void CodePageDecoder::DecodeSymbolFont(int codePage, std::string_view bytes, QString& out)
+{
+    const Table& fallback = TableFor(kSymbolCodePage);
+    out.reserve(out.size() + static_cast<qsizetype>(bytes.size()));
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t character = SymbolFontCharacter(codePage, byte);
+        if (character == 0) {
+            out.append(QChar(fallback.single[byte]));
+        } else if (QChar::requiresSurrogates(character)) {
+            out.append(QChar(QChar::highSurrogate(character)));
+            out.append(QChar(QChar::lowSurrogate(character)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(character)));
         }
     }
 }

@@ -25,7 +25,8 @@ public:
     CodePageDecoder(const CodePageDecoder&) = delete;
     CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
-    // Appends the decoded bytes to out. A code page iconv does not know is read as Windows-1252. No
+    // Appends the decoded bytes to out. The code page of a symbol font Unicode maps (symbolfonts.h)
+    // gives the characters that font draws. A code page iconv does not know is read as Windows-1252. No
     // byte is dropped: a byte that is not valid in its code page becomes the character of the same
     // number (as Windows does for the undefined bytes of its single-byte code pages).
     void Decode(int codePage, std::string_view bytes, QString& out);
@@ -33,6 +34,7 @@ public:
 private:
     struct Table;
     Table& TableFor(int codePage);
+    void DecodeSymbolFont(int codePage, std::string_view bytes, QString& out);
 
     std::unordered_map<int, std::unique_ptr<Table>> m_tables;
     Table* m_lastTable = nullptr;

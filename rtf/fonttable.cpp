@@ -1,6 +1,8 @@
 // Font table entries as the font table's text and control words give them.
 #include "fonttable.h"
 
+#include "symbolfonts.h"
+
 namespace rtf {
 
 void FontTable::Commit()
@@ -10,7 +12,9 @@ void FontTable::Commit()
         if (!m_name.trimmed().isEmpty()) {
             entry.name = m_name.trimmed();
         }
-        entry.codePage = m_entryCodePage;
+        // A symbol font is told by its name, which comes after its \fcharset.
+        entry.codePage
+            = m_entryCodePage == kSymbolCodePage ? SymbolFontCodePage(entry.name) : m_entryCodePage;
     }
     m_name.clear();
 }

@@ -9,7 +9,7 @@ namespace rtf {
 
 struct FontEntry {
     QString name;
-    int codePage = 0; // 0: the document's code page
+    int codePage = 0; // 0: the document's code page; a symbol font's as its name gives it
 };
 
 // Reads \fonttbl: entries start with \fN, take \fcharset or \cpg, and end their name at a semicolon.

@@ -10,6 +10,7 @@
 #include "fonttable.h"
 #include "groupstate.h"
 #include "picturereader.h"
+#include "symbolfonts.h"
 #include "textsink.h"
 #include "tokenizer.h"
 
@@ -654,7 +655,13 @@ void Parser::ValueWord(const ControlWord& entry, int value)
         // RTF 1.9.1: a signed 16-bit value; negative values stand for units above 32767.
         if (value >= -32768 && value <= 0xFFFF) {
             const char16_t unit = static_cast<char16_t>(value < 0 ? value + 65536 : value);
-            AddChars(QStringView(&unit, 1));
+            // Symbol-font characters are written as U+F020-U+F0FF, the font's code plus F000.
+            const char32_t symbol = SymbolFontCharacter(CurrentCodePage(), unit);
+            if (symbol != 0) {
+                AddChars(QString::fromUcs4(&symbol, 1));
+            } else {
+                AddChars(QStringView(&unit, 1));
+            }
         } else if (value > 0xFFFF && value <= 0x10FFFF) {
             // Values past U+FFFF: some writers give code points, not UTF-16 units.
             const char32_t cp = static_cast<char32_t>(value);
@@ -907,7 +914,16 @@ CharFormat Parser::ResolveFormat()
     }
     const GroupState& group = State();
     const CharState& chr = group.chr;
-    if (const FontEntry* font = m_fonts.Find(chr.font >= 0 ? chr.font : m_defaultFont)) {
+    const FontEntry* font = m_fonts.Find(chr.font >= 0 ? chr.font : m_defaultFont);
+    if (font && IsUnicodeSymbolFont(font->codePage)) {
+        // Its text is read as the characters it draws: a font of that name (installed or not, in any
+        // encoding) must not draw them again.
+        font = m_fonts.Find(m_defaultFont);
+        if (font && IsUnicodeSymbolFont(font->codePage)) {
+            font = nullptr;
+        }
+    }
+    if (font) {
         format.fontFamily = font->name;
     }
     format.fontSizeHalfPoints = chr.sizeHalfPoints;

@@ -104,7 +104,7 @@ const CodePageCase kCodePageCases[] = {
     { "korean", R"({\rtf1{\fonttbl{\f0\fcharset129 M;}}\'c7\'d1})", u"\uD55C" },
     { "hebrew_charset", R"({\rtf1{\fonttbl{\f0\fcharset177 D;}}\'f9})", u"\u05E9" },
     { "thai_charset", R"({\rtf1{\fonttbl{\f0\fcharset222 T;}}\'a1})", u"\u0E01" },
-    { "symbol_font_bullets", R"({\rtf1{\fonttbl{\f3\fcharset2 Symbol;}}\f3\'b7\'a7\'41})",
+    { "symbol_font_bullets", R"({\rtf1{\fonttbl{\f3\fcharset2 MT Extra;}}\f3\'b7\'a7\'41})",
         u"\u2022\u25AA\u0041" },
     { "mac_roman", R"({\rtf1\mac \'8a})", u"\u00E4" },
     { "utf8_code_page", R"({\rtf1\ansicpg65001 \'c3\'a9})", u"\u00E9" },
@@ -122,6 +122,56 @@ const CodePageCase kCodePageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParserCodePage, ::testing::ValuesIn(kCodePageCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SymbolFontCase {
+    const char* name;
+    const char* body; // after a font table of f0 Calibri, f1 Symbol, f2 Wingdings, f3 Webdings
+    const char16_t* transcript;
+    const char* fontFamily; // of every run
+};
+
+class ParserSymbolFont : public ::testing::TestWithParam<SymbolFontCase> { };
+
+// Text in a symbol font Unicode maps becomes the characters the font draws, in the default font, so
+// that no installed font of the symbol font's name (in whatever encoding) decides what shows.
+TEST_P(ParserSymbolFont, GivesTheCharactersTheFontDraws)
+{
+    const SymbolFontCase& c = GetParam();
+    const QByteArray rtf = QByteArray(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Calibri;})"
+                                      R"({\f1\froman\fcharset2\fprq2{\*\panose 05050102010706020507}Symbol;})"
+                                      R"({\f2\fnil\fcharset2 Wingdings;}{\f3\fnil\fcharset2 Webdings;}})")
+        + c.body + "}";
+    const RecordingOutput out = Record(rtf);
+    EXPECT_EQ(out.transcript, QString::fromUtf16(c.transcript)) << c.body;
+    ASSERT_FALSE(out.runs.empty());
+    for (const RecordedRun& run : out.runs) {
+        EXPECT_EQ(run.format.fontFamily, QString::fromLatin1(c.fontFamily)) << run.text.toStdString();
+    }
+}
+
+const SymbolFontCase kSymbolFontCases[] = {
+    { "symbol_bullet", R"(\f1\'b7\f0  Item)", u"\u2022 Item", "Calibri" },
+    { "symbol_greek_and_math", R"(\f1 abgW p\'b3\'a5\'ae\'d2)",
+        u"\u03B1\u03B2\u03B3\u03A9 \u03C0\u2265\u221E\u2192\u00AE", "Calibri" },
+    { "symbol_private_use_escape", R"(\f1\u61623?\u-3913?)", u"\u2022\u2022", "Calibri" },
+    { "symbol_code_without_character_keeps_its_byte", R"(\f1\'60\u61536?)", u"`\uF060", "Calibri" },
+    { "symbol_escape_outside_private_use_kept", R"(\f1\u8364?\u945?)", u"\u20AC\u03B1", "Calibri" },
+    { "wingdings_faces", R"(\f2 JKL)", u"\u263A\U0001F610\u2639", "Calibri" },
+    { "wingdings_list_bullets", R"(\f2\'a7\'d8\'fc\'76\'71\'6e\'6c\'a8\'9f)",
+        u"\u25AA\u27A2\u2714\u2756\u2751\u25A0\u25CF\u25FB\u2022", "Calibri" },
+    { "wingdings_arrows_and_cross", R"(\f2\'e8\'f0\'fb)", u"\u2794\u21E8\u2718", "Calibri" },
+    { "wingdings_private_use_escape", R"(\f2\uc0\u61514\u61692)", u"\u263A\u2714", "Calibri" },
+    { "webdings", R"(\f3\'61\'ff)", u"\u2714\U0001F54A", "Calibri" },
+    { "symbol_default_font_gives_no_family", R"(\deff1 a\'b7)", u"\u03B1\u2022", "" },
+    { "other_symbol_font_keeps_its_bytes_and_name",
+        R"({\fonttbl{\f4\fcharset2 MT Extra;}}\f4\'b7\'a7\'41\u61623?)", u"\u2022\u25AA\u0041\uF0B7",
+        "MT Extra" },
+    { "symbol_name_in_another_charset_is_text", R"({\fonttbl{\f5\fcharset0 Symbol;}}\f5 a\'b7)", u"a\u00B7",
+        "Symbol" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParserSymbolFont, ::testing::ValuesIn(kSymbolFontCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParserFormat, CharacterFormattingFollowsGroupsAndPlain)
