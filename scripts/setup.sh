@@ -12,7 +12,7 @@ packages=(
     nlohmann-json3-dev libmagic-dev
     clang libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool shared-mime-info xdg-utils desktop-file-utils libfile-mimeinfo-perl
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-urw-base35
     unrtf strace
     appstream dpkg-dev file
 )

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -12,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,35 @@ TEST(Document, CharacterAndParagraphFormatsReachTheDocument)
     EXPECT_EQ(first.leftMargin(), 48.0);
     EXPECT_EQ(first.topMargin(), 16.0);
     EXPECT_EQ(document.begin().next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+// A real font named Symbol whose encoding is not the one RTF's symbol charset means (the URW base 35
+// fonts give one) must not change a Symbol bullet: it is laid out as the bullet, in the body's font.
+TEST(Document, SymbolBulletIsLaidOutWhateverSymbolFontIsInstalled)
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("Standard Symbols PS"))) {
+        GTEST_SKIP() << "needs fonts-urw-base35";
+    }
+    const auto document = LoadDocument(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss DejaVu Sans;})"
+                                       R"({\f1\fnil\fcharset2 Symbol;}}{\f1\'b7}\tab Item\par})");
+    document->setTextWidth(400);
+    document->documentLayout()->documentSize();
+    const QTextCursor bullet = document->find(QStringLiteral("\u2022"));
+    ASSERT_FALSE(bullet.isNull());
+    const QTextBlock block = bullet.block();
+    ASSERT_TRUE(block.layout() && block.layout()->lineCount() > 0);
+    EXPECT_EQ(block.text(), QStringLiteral("\u2022\tItem"));
+    EXPECT_FALSE(
+        FormatOf(*document, QStringLiteral("\u2022")).fontFamilies().toStringList().contains("Symbol"));
+    const QList<QGlyphRun> runs = block.layout()->glyphRuns(bullet.selectionStart() - block.position(), 1);
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+        EXPECT_FALSE(run.rawFont().familyName().startsWith(QStringLiteral("Standard Symbols")));
+        ASSERT_FALSE(run.glyphIndexes().isEmpty());
+        for (const quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+        }
+    }
 }
 
 TEST(Document, HyperlinkFieldBecomesALink)
