@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,33 +18,46 @@ std::string ReadReadme()
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The words in backticks between `from` and the first `to` after it.
+std::vector<std::string> QuotedWords(const std::string& text, std::size_t from, std::size_t to)
+{
+    std::vector<std::string> words;
+    for (std::size_t open = text.find('`', from); open < to; open = text.find('`', open)) {
+        const std::size_t close = text.find('`', open + 1);
+        if (close == std::string::npos || close > to) {
+            break;
+        }
+        words.push_back(text.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return words;
+}
+
 TEST(InputStatus, ReadmeListsEveryOutcomeAndExitStatusOfTheTable)
 {
     const std::string readme = ReadReadme();
     ASSERT_FALSE(readme.empty()) << TARNWICK_README;
 
-    // "its `outcome` (`converted`, `converted_in_part`, ... or `damaged_item`)", across lines.
-    std::smatch list;
-    ASSERT_TRUE(std::regex_search(readme, list, std::regex("its `outcome` \\(([^)]*)\\)")));
-    std::vector<std::string> listed;
-    const std::string words = list[1];
-    const std::regex word("`([a-z_]+)`");
-    for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator();
-         ++it) {
-        listed.push_back((*it)[1]);
-    }
+    // "its `outcome` (`converted`, `converted_in_part`, ... or `damaged_item`...)", across lines.
+    const std::string lead = "its `outcome` (";
+    const std::size_t list = readme.find(lead);
+    ASSERT_NE(list, std::string::npos);
+    const std::size_t end = readme.find(')', list + lead.size());
+    ASSERT_NE(end, std::string::npos);
     std::vector<std::string> names;
     for (const InputStatusFacts& facts : kInputStatuses) {
         names.emplace_back(facts.name);
     }
-    EXPECT_EQ(listed, names);
+    EXPECT_EQ(QuotedWords(readme, list + lead.size(), end), names);
 
     // The exit status table: "| 0 | ... |" rows, and 2 for usage errors, which is no input's.
     std::set<int> rows;
-    const std::regex row("\n\\| ([0-9]) \\| ");
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), row); it != std::sregex_iterator();
-         ++it) {
-        rows.insert(std::stoi((*it)[1]));
+    for (std::size_t row = readme.find("\n| "); row != std::string::npos;
+         row = readme.find("\n| ", row + 1)) {
+        const char digit = row + 4 < readme.size() ? readme[row + 3] : '\0';
+        if (digit >= '0' && digit <= '9' && readme.compare(row + 4, 3, " | ") == 0) {
+            rows.insert(digit - '0');
+        }
     }
     std::set<int> statuses { 2 };
     for (const InputStatusFacts& facts : kInputStatuses) {
