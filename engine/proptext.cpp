@@ -21,11 +21,14 @@ const variableLength* PresentOrNull(const variableLength* value)
     return IsValuePresent(value) ? value : nullptr;
 }
 
-// The bytes of a zero-terminated text value that are walked one by one: all but the last.
+// The bytes of a zero-terminated text value that are walked one by one: all but the last, and none
+// from a zero byte on, which ends the text wherever it stands.
 ByteSpan TextBytesBeforeTerminator(const variableLength& value)
 {
-    const ByteSpan bytes = ValueBytes(&value);
-    return bytes.empty() ? bytes : bytes.first(bytes.size() - 1);
+    ByteSpan bytes = ValueBytes(&value);
+    bytes = bytes.empty() ? bytes : bytes.first(bytes.size() - 1);
+    const auto zero = std::find(bytes.begin(), bytes.end(), 0);
+    return bytes.first(static_cast<std::size_t>(zero - bytes.begin()));
 }
 
 // iCalendar text, byte by byte: each line break (a CR LF or LF CR pair, a lone CR or LF) as "\\n",
@@ -338,6 +341,10 @@ std::string RtfAsEscapedText(const variableLength& value)
     long depth = 0;
     bool inControlWord = false;
     for (const unsigned char byte : ValueBytes(&value)) {
+        // The text ends at a zero byte, as every text value does.
+        if (byte == 0) {
+            break;
+        }
         if (byte == '}') {
             --depth;
             inControlWord = false;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bytes.h"
-#include "textcodec.h"
 #include "libytnef.h"
+#include "textcodec.h"
 
 // Ordinary and named property lookups on the message's property list. Null when the property is
 // not there or libytnef left its data null although its size is above 0; a value of size 0 is
@@ -38,8 +38,9 @@ bool IsTextFilled(const TextProperty& property);
 // already, else decoded from the stream's code page, as names are.
 std::string TextOf(const TNEFStruct& message, const TextProperty& property);
 
-// The same over every byte before the value's last one (its terminating zero): the extent that
-// quoted-printable and escaped values walk. Also for the 8-bit subject and body attributes.
+// The same over every byte before the value's last one (its terminating zero) and before any zero
+// byte: the extent that quoted-printable and escaped values walk. Also for the 8-bit subject and
+// body attributes.
 std::string WholeTextOf(const TNEFStruct& message, const TextProperty& property);
 std::string WholeAttributeText(const TNEFStruct& message, const variableLength& attribute);
 
@@ -75,11 +76,12 @@ bool HoldsLineBreak(std::string_view text);
 // byte unchanged.
 void WriteQuotedPrintableText(std::FILE* file, std::string_view text);
 
-// The same for a text value, its last byte (the terminating zero) left out.
+// The same for a text value, its last byte (the terminating zero) and anything from a zero byte on
+// left out.
 void WriteQuotedPrintable(std::FILE* file, const variableLength& value);
 
-// RFC 5545 text escaping of a text value (its last byte left out): each line break (a CR LF or LF
-// CR pair, a lone CR or LF) as "\n", ';', ',' and '\' escaped with a backslash.
+// RFC 5545 text escaping of a text value (its last byte and anything from a zero byte on left out): each line
+// break (a CR LF or LF CR pair, a lone CR or LF) as "\n", ';', ',' and '\' escaped with a backslash.
 void WriteEscapedText(std::FILE* file, const variableLength& value);
 
 // The same escaping of a UTF-8 text at hand, as a string.
@@ -102,8 +104,8 @@ void WriteTextWithoutControls(std::FILE* file, std::string_view text);
 std::string TextWithoutControls(std::string_view text);
 std::string TextOnOneLine(std::string_view text);
 
-// The text of the outermost group of an RTF buffer (all of its bytes), escaped as above, with
-// control words and nested groups left out; then a line feed.
+// The text of the outermost group of an RTF buffer (its bytes up to the first zero), escaped as
+// above, with control words and nested groups left out; then a line feed.
 void WriteRtfAsEscapedText(std::FILE* file, const variableLength& value);
 // The same text, escaped, without the line feed.
 std::string RtfAsEscapedText(const variableLength& value);

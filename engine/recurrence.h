@@ -4,18 +4,15 @@
 #include <cstdio>
 #include <string>
 
-#include "libytnef.h"
+#include "bytes.h"
+#include "recurrencepattern.h"
 
 // Two-letter day names of the bits set in a day mask (bit 0 Sunday to bit 6 Saturday), joined by ','.
 std::string BuildByDayList(unsigned char mask);
 
-// An occurrence count stored as two bytes: high * 256 + low.
-unsigned RecurrenceCount(unsigned char high, unsigned char low);
+// The rule's value (after "RRULE:") for a pattern as ReadRecurrencePattern gives it.
+std::string RecurrenceRule(const RecurrencePattern& pattern);
 
-// The month (1-12) whose first day lies at this minute offset from the start of a common year, given
-// as the offset's two low bytes; 0 for any other pair.
-int MonthFromMinuteOffset(unsigned char low, unsigned char high);
-
-// Writes "RRULE:..." and a line feed for recurrence data of at least 31 bytes, nothing for shorter
-// data. Parts whose bytes lie beyond `size` are left out. The message supplies the daily interval.
-void WriteRecurrenceRule(std::FILE* file, const unsigned char* data, int size, const TNEFStruct& message);
+// Writes "RRULE:..." and a line feed for a pattern that reads whole and sound; nothing for a damaged,
+// unknown or cut-short one.
+void WriteRecurrenceRule(std::FILE* file, ByteSpan pattern);

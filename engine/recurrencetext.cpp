@@ -1,21 +1,16 @@
-// Recurrence patterns in words, read from the same fields as the RRULE writer, by their sizes in
-// MS-OXOCAL 2.2.1.44.1 (16- and 32-bit little-endian numbers).
+// Recurrence patterns in words, from the same reading of the pattern as the RRULE writer.
 #include "recurrencetext.h"
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "bytes.h"
-#include "recurrence.h"
 #include "recurrencepattern.h"
 
 namespace {
 
-using namespace recurrence_pattern;
-
-constexpr std::uint32_t kMinutesPerDay = 1440;
+using Unit = RecurrencePattern::Unit;
+using Days = RecurrencePattern::Days;
 
 constexpr std::array<const char*, 7> kDayNames { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
     "Friday", "Saturday" };
@@ -26,14 +21,14 @@ constexpr std::array<const char*, 5> kOrdinals { "first", "second", "third", "fo
 // "Monday", "Monday and Thursday", "Monday, Wednesday and Friday".
 std::string JoinDays(std::uint32_t mask)
 {
+    if (mask == recurrence_pattern::kEveryWeekday) {
+        return "weekdays";
+    }
     std::vector<const char*> days;
     for (std::size_t bit = 0; bit < kDayNames.size(); ++bit) {
         if ((mask >> bit & 1) != 0) {
             days.push_back(kDayNames[bit]);
         }
-    }
-    if (mask == 0x3E) {
-        return "weekdays";
     }
     std::string text;
     for (std::size_t i = 0; i < days.size(); ++i) {
@@ -54,105 +49,63 @@ std::string Every(std::uint32_t count, const char* unit)
     return "every " + std::to_string(count) + " " + unit + "s";
 }
 
-std::string NthDay(ByteSpan pattern)
+const char* UnitName(Unit unit)
 {
-    const auto mask = ReadU32(pattern, kPatternSpecific);
-    const auto n = ReadU32(pattern, kPatternSpecific + 4);
-    if (!mask || !n || *n < 1 || *n > kOrdinals.size() || (*mask & 0x7F) == 0) {
-        return {};
+    switch (unit) {
+    case Unit::Day:
+        return "day";
+    case Unit::Week:
+        return "week";
+    case Unit::Month:
+        return "month";
+    case Unit::Year:
+        return "year";
     }
-    return std::string("the ") + kOrdinals[*n - 1] + " " + JoinDays(*mask & 0x7F);
+    return "";
 }
 
-// Bytes of the type-specific field, which comes before the end type.
-std::optional<std::size_t> SpecificSize(std::uint16_t patternType)
+// " on ..." for the days the pattern picks.
+std::string OnDays(const RecurrencePattern& pattern)
 {
-    switch (patternType) {
-    case kTypeDay:
-        return 0;
-    case kTypeWeek:
-    case kTypeMonth:
-    case kTypeMonthEnd:
-        return 4;
-    case kTypeMonthNth:
-        return 8;
-    default:
-        return std::nullopt;
+    switch (pattern.days) {
+    case Days::OnDays:
+        return " on " + JoinDays(pattern.dayMask);
+    case Days::DayOfMonth:
+        return " on day " + std::to_string(pattern.dayOfMonth);
+    case Days::NthDay:
+        return std::string(" on the ") + kOrdinals[pattern.nth - 1] + " " + JoinDays(pattern.dayMask);
+    case Days::LastDay:
+        return " on the last day";
+    case Days::Every:
+    case Days::Weekdays:
+        break;
     }
+    return {};
 }
 
-std::string DescribeRule(ByteSpan pattern, std::uint16_t frequency, std::uint16_t patternType)
+std::string DescribeRule(const RecurrencePattern& pattern)
 {
-    const std::uint32_t period = ReadU32(pattern, kPeriod).value_or(1);
-    const auto specific = ReadU32(pattern, kPatternSpecific);
-    switch (frequency) {
-    case kDaily:
-        if (patternType == kTypeWeek) {
-            return "every weekday";
-        }
-        return patternType == kTypeDay ? Every(period / kMinutesPerDay, "day") : std::string();
-    case kWeekly:
-        if (patternType != kTypeWeek || !specific || (*specific & 0x7F) == 0) {
-            return {};
-        }
-        return Every(period, "week") + " on " + JoinDays(*specific & 0x7F);
-    case kMonthly:
-        if (patternType == kTypeMonth && specific && *specific >= 1 && *specific <= 31) {
-            return Every(period, "month") + " on day " + std::to_string(*specific);
-        }
-        if (patternType == kTypeMonthEnd) {
-            return Every(period, "month") + " on the last day";
-        }
-        if (patternType == kTypeMonthNth) {
-            const std::string nth = NthDay(pattern);
-            return nth.empty() ? nth : Every(period, "month") + " on " + nth;
-        }
-        return {};
-    case kYearly: {
-        const auto low = pattern.size() > kFirstDateTime + 1 ? pattern[kFirstDateTime] : 0;
-        const auto high = pattern.size() > kFirstDateTime + 1 ? pattern[kFirstDateTime + 1] : 0;
-        const int month = MonthFromMinuteOffset(low, high);
-        const std::string in = month > 0 ? std::string(" of ") + kMonthNames[month - 1] : std::string();
-        if (patternType == kTypeMonth && specific && *specific >= 1 && *specific <= 31) {
-            return Every(period / 12, "year") + " on day " + std::to_string(*specific) + in;
-        }
-        if (patternType == kTypeMonthNth) {
-            const std::string nth = NthDay(pattern);
-            return nth.empty() ? nth : Every(period / 12, "year") + " on " + nth + in;
-        }
-        if (patternType == kTypeMonthEnd) {
-            return Every(period / 12, "year") + " on the last day" + in;
-        }
-        return {};
+    if (pattern.days == Days::Weekdays) {
+        return "every weekday";
     }
-    default:
-        return {};
+    std::string text = Every(pattern.interval, UnitName(pattern.unit)) + OnDays(pattern);
+    if (pattern.unit == Unit::Year) {
+        text += std::string(" of ") + kMonthNames[static_cast<std::size_t>(pattern.month - 1)];
     }
+    return text;
 }
 
 } // namespace
 
-std::string DescribeRecurrence(std::span<const unsigned char> pattern)
+std::string DescribeRecurrence(std::span<const unsigned char> bytes)
 {
-    const auto frequency = ReadU16(pattern, kFrequency);
-    const auto patternType = ReadU16(pattern, kPatternType);
-    if (!frequency || !patternType) {
+    const auto pattern = ReadRecurrencePattern(bytes);
+    if (!pattern) {
         return {};
     }
-    const auto specificSize = SpecificSize(*patternType);
-    if (!specificSize) {
-        return {};
-    }
-    std::string text = DescribeRule(pattern, *frequency, *patternType);
-    if (text.empty()) {
-        return text;
-    }
-    const std::size_t endType = kPatternSpecific + *specificSize;
-    const auto end = ReadU32(pattern, endType);
-    const auto count = ReadU32(pattern, endType + 4);
-    // A pattern that ends on a date also holds the number of its occurrences.
-    if (end && count && (*end == kEndAfterCount || *end == kEndAfterDate) && *count > 0) {
-        text += *count == 1 ? ", once" : ", " + std::to_string(*count) + " times";
+    std::string text = DescribeRule(*pattern);
+    if (pattern->count) {
+        text += *pattern->count == 1 ? ", once" : ", " + std::to_string(*pattern->count) + " times";
     }
     return text;
 }

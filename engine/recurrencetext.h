@@ -4,5 +4,6 @@
 #include <span>
 #include <string>
 
-// Empty when the pattern is too short or names a frequency or pattern type it does not know.
+// Empty when the pattern does not read whole and sound (ReadRecurrencePattern): one the event file
+// leaves without an RRULE too.
 std::string DescribeRecurrence(std::span<const unsigned char> pattern);

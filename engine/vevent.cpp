@@ -215,9 +215,7 @@ void WriteLocationLine(const TNEFStruct& message, std::FILE* file)
 void WriteRecurrenceLine(const TNEFStruct& message, std::FILE* file)
 {
     const ByteSpan pattern = ValueBytes(FindUserProperty(message, PT_BINARY, kPidLidAppointmentRecur));
-    if (!pattern.empty()) {
-        WriteRecurrenceRule(file, pattern.data(), static_cast<int>(pattern.size()), message);
-    }
+    WriteRecurrenceRule(file, pattern);
 }
 
 void WriteEvent(ConversionRun& run, const MessageRecord& record, std::FILE* file)

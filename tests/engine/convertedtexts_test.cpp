@@ -282,4 +282,53 @@ TEST(ConvertedTexts, TasksReadBackByLibical)
     }
 }
 
+// A zero byte inside a text ends it, in each writer: nothing after it, and no zero byte, reaches a file.
+TEST(ConvertedTexts, TextsEndAtTheirFirstZero)
+{
+    using namespace std::string_literals;
+    const std::string stored = "shown\0hidden"s;
+    const auto checkFile = [](const std::string& text) {
+        EXPECT_EQ(text.find('\0'), std::string::npos) << text;
+        EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
+    };
+
+    Message contact;
+    contact.Class("IPM.Contact").Body(stored + "\0"s);
+    contact.Props()
+        .String8(0x3001, stored)
+        .String8(0x3A17, stored)
+        .String8(0x3A5D, stored)
+        .NamedString8(kPsetidAddress, 0x801A, stored);
+    const std::string card = OnlyFile(contact);
+    checkFile(card);
+    const auto values = ReadCard(card);
+    for (const char* name : { "FN", "TITLE", "NOTE", "LABEL" }) {
+        EXPECT_EQ(CardValues(values, name), std::vector<std::string> { "shown" }) << name;
+    }
+    EXPECT_EQ(CardValues(values, "ADR", "HOME"), std::vector<std::string> { ";;shown;;;;" });
+
+    Message event;
+    event.Class("IPM.Appointment").RtfBody("{\\rtf1 shown\0hidden}"s);
+    event.Props().String8(0x0070, stored).NamedString8(kPsetidAppointment, 0x8208, stored);
+    const std::string eventText = OnlyFile(event);
+    checkFile(eventText);
+    ParsedCalendar eventCalendar(eventText);
+    icalcomponent* vevent = eventCalendar.Inner(ICAL_VEVENT_COMPONENT);
+    ASSERT_NE(vevent, nullptr) << eventText;
+    EXPECT_STREQ(icalcomponent_get_summary(vevent), "shown");
+    EXPECT_STREQ(icalcomponent_get_location(vevent), "shown");
+    EXPECT_STREQ(icalcomponent_get_description(vevent), "shown");
+
+    Message task;
+    task.Class("IPM.Task").Subject(stored).Body(stored + "\0"s);
+    task.Props().String8(0x0070, "Report");
+    const std::string taskText = OnlyFile(task);
+    checkFile(taskText);
+    ParsedCalendar taskCalendar(taskText);
+    icalcomponent* todo = taskCalendar.Inner(ICAL_VTODO_COMPONENT);
+    ASSERT_NE(todo, nullptr) << taskText;
+    EXPECT_STREQ(icalcomponent_get_summary(todo), "shown");
+    EXPECT_STREQ(icalcomponent_get_description(todo), "shown");
+}
+
 } // namespace

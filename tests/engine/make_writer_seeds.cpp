@@ -50,11 +50,13 @@ ByteVector MonthlyPattern()
 {
     ByteVector pattern(0x40, 0);
     pattern[4] = 0x0C; // monthly
+    pattern[5] = 0x20;
     pattern[6] = 3; // n-th weekday
     pattern[0x0E] = 1;
     pattern[0x16] = 0x20; // Friday
     pattern[0x1A] = 5; // last
     pattern[0x1E] = 0x22; // after a count
+    pattern[0x1F] = 0x20;
     pattern[0x22] = 12;
     return pattern;
 }

@@ -1,191 +1,175 @@
-// The RRULE line from recurrence pattern bytes, every pattern and end type, and data cut short.
+// The RRULE line and the recurrence text from one reading of the pattern: every pattern and end type,
+// damaged values refused by both, and data cut short.
 #include <cstdint>
-#include <map>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "recurrence.h"
+#include "recurrencetext.h"
 #include "writertest.h"
 
-using namespace tnef_fixture;
+using tnef_fixture::AppendU16;
+using tnef_fixture::AppendU32;
+using tnef_fixture::ByteVector;
 using writer_test::CaptureOutput;
-using writer_test::ParsedMessage;
 
 namespace {
 
-using Bytes = std::map<std::size_t, unsigned char>;
+constexpr std::uint16_t kDaily = 0x200A;
+constexpr std::uint16_t kWeekly = 0x200B;
+constexpr std::uint16_t kMonthly = 0x200C;
+constexpr std::uint16_t kYearly = 0x200D;
+constexpr std::uint32_t kDate = 0x2021;
+constexpr std::uint32_t kCount = 0x2022;
+constexpr std::uint32_t kNever = 0x2023;
+constexpr std::uint32_t kDay = 1440; // minutes
+constexpr std::uint32_t kMarch = 59 * kDay; // minutes from 1 January to 1 March
+constexpr std::uint32_t kMay = 120 * kDay;
+constexpr std::uint32_t kOctober = 273 * kDay;
 
-// Recurrence data of `size` bytes, zero but for the given offsets.
-std::vector<unsigned char> Pattern(const Bytes& bytes, std::size_t size = 0x24)
+// A pattern with the given frequency, type, first date-time, period and type-specific numbers, then
+// the end type, the count and the first day of the week.
+ByteVector Pattern(std::uint16_t frequency, std::uint16_t type, std::uint32_t firstDateTime,
+    std::uint32_t period, std::vector<std::uint32_t> specific, std::uint32_t endType, std::uint32_t count)
 {
-    std::vector<unsigned char> data(size, 0);
-    for (const auto& [offset, value] : bytes) {
-        if (offset < size) {
-            data[offset] = value;
-        }
+    ByteVector out;
+    AppendU16(out, 0x3004);
+    AppendU16(out, 0x3004);
+    AppendU16(out, frequency);
+    AppendU16(out, type);
+    AppendU16(out, 0);
+    AppendU32(out, firstDateTime);
+    AppendU32(out, period);
+    AppendU32(out, 0);
+    for (std::uint32_t value : specific) {
+        AppendU32(out, value);
     }
-    return data;
+    AppendU32(out, endType);
+    AppendU32(out, count);
+    AppendU32(out, 0);
+    return out;
 }
 
 // Runs the rule writer over a heap copy of exactly `data`, so that any read past it is caught.
-std::string Rule(const std::vector<unsigned char>& data, const TNEFStruct& message)
+std::string Rule(const ByteVector& data)
 {
-    const std::unique_ptr<unsigned char[]> copy(new unsigned char[data.size() + 1]);
+    const auto copy = std::make_unique<unsigned char[]>(data.size() + 1);
     std::copy(data.begin(), data.end(), copy.get());
-    return CaptureOutput([&](std::FILE* file) {
-        WriteRecurrenceRule(
-            file, data.empty() ? nullptr : copy.get(), static_cast<int>(data.size()), message);
-    });
+    return CaptureOutput([&](std::FILE* file) { WriteRecurrenceRule(file, { copy.get(), data.size() }); });
 }
 
-Message WithDailyInterval(std::int16_t interval)
-{
-    Message message;
-    message.Class("IPM.Appointment");
-    message.Props().NamedI2(kPsetidAppointment, 0x0011, interval);
-    return message;
-}
-
-Message WithoutDailyInterval()
-{
-    Message message;
-    message.Class("IPM.Appointment");
-    message.Props().String8(0x0070, "topic");
-    return message;
-}
-
-struct RuleCase {
+struct Case {
     const char* name;
-    Bytes bytes;
-    std::string expected;
-    bool dailyInterval = true; // the message holds a daily interval of 2
+    ByteVector pattern;
+    std::string rule; // without "RRULE:" and the line feed; empty: no line
+    std::string text;
 };
 
-const RuleCase kRuleCases[] = {
-    { "daily, count", { { 4, 0x0A }, { 0x16, 0x22 }, { 0x1A, 0x0A }, { 0x1B, 0x00 } },
-        "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=10\n" },
-    { "daily, without interval property", { { 4, 0x0A }, { 0x16, 0x22 }, { 0x1A, 0x0A } },
-        "RRULE:FREQ=DAILY;COUNT=10\n", false },
-    { "daily, never ending", { { 4, 0x0A }, { 0x16, 0x23 }, { 0x1A, 0x0A } },
-        "RRULE:FREQ=DAILY;INTERVAL=2\n" },
-    { "daily, end date writes the count", { { 4, 0x0A }, { 0x16, 0x21 }, { 0x1A, 0x2C }, { 0x1B, 0x01 } },
-        "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=300\n" },
-    { "daily, other end type", { { 4, 0x0A }, { 0x16, 0x24 } }, "RRULE:FREQ=DAILY\n" },
-    { "every weekday, count", { { 4, 0x0A }, { 0x16, 0x3E }, { 0x1A, 0x22 }, { 0x1E, 5 } },
-        "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=5\n" },
-    { "every weekday, never ending", { { 4, 0x0A }, { 0x16, 0x3E }, { 0x1A, 0x23 }, { 0x1E, 5 } },
-        "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n" },
-    { "weekly", { { 4, 0x0B }, { 0x0E, 1 }, { 0x16, 0x14 }, { 0x1A, 0x23 } },
-        "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH\n" },
-    { "weekly, no days", { { 4, 0x0B }, { 0x0E, 1 } }, "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=\n" },
-    { "weekly, every day, bit 7 ignored, count high byte",
-        { { 4, 0x0B }, { 0x0E, 200 }, { 0x16, 0xFF }, { 0x1A, 0x22 }, { 0x1E, 0x01 }, { 0x1F, 0x02 } },
-        "RRULE:FREQ=WEEKLY;INTERVAL=200;BYDAY=SU,MO,TU,WE,TH,FR,SA;COUNT=513\n" },
-    { "monthly on a day",
-        { { 4, 0x0C }, { 6, 2 }, { 0x0E, 1 }, { 0x16, 15 }, { 0x1A, 0x21 }, { 0x1E, 0x2C }, { 0x1F, 1 } },
-        "RRULE:FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=15;COUNT=300\n" },
-    { "monthly, large bytes unsigned",
-        { { 4, 0x0C }, { 6, 2 }, { 0x0E, 200 }, { 0x16, 200 }, { 0x1A, 0x23 } },
-        "RRULE:FREQ=MONTHLY;INTERVAL=200;BYMONTHDAY=200\n" },
-    { "monthly on the last Friday",
-        { { 4, 0x0C }, { 6, 3 }, { 0x0E, 1 }, { 0x16, 0x20 }, { 0x1A, 5 }, { 0x1E, 0x23 } },
-        "RRULE:FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1;INTERVAL=1\n" },
-    { "monthly on the first weekday, count",
-        { { 4, 0x0C }, { 6, 3 }, { 0x0E, 2 }, { 0x16, 0x3E }, { 0x1A, 1 }, { 0x1E, 0x22 }, { 0x22, 4 },
-            { 0x23, 1 } },
-        "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1;INTERVAL=2;COUNT=260\n" },
-    { "monthly, other pattern type", { { 4, 0x0C }, { 6, 4 }, { 0x1A, 0x22 } }, "RRULE:FREQ=MONTHLY\n" },
-    { "yearly on 5 March",
-        { { 4, 0x0D }, { 6, 2 }, { 0x0A, 0xE0 }, { 0x0B, 0x4B }, { 0x16, 5 }, { 0x1A, 0x22 }, { 0x1E, 3 } },
-        "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=5;COUNT=3\n" },
-    { "yearly on the second Sunday of May",
-        { { 4, 0x0D }, { 6, 3 }, { 0x0A, 0x00 }, { 0x0B, 0xA3 }, { 0x16, 0x01 }, { 0x1A, 2 },
-            { 0x1E, 0x23 } },
-        "RRULE:FREQ=YEARLY;BYMONTH=5;BYDAY=SU;BYSETPOS=2\n" },
-    { "yearly n-th weekday, count",
-        { { 4, 0x0D }, { 6, 3 }, { 0x0A, 0xA0 }, { 0x0B, 0xFF }, { 0x16, 0x40 }, { 0x1A, 5 }, { 0x1E, 0x21 },
-            { 0x22, 7 } },
-        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=SA;BYSETPOS=-1;COUNT=7\n" },
-    { "yearly, other pattern type, count from 0x22",
-        { { 4, 0x0D }, { 6, 0 }, { 0x0A, 0xC0 }, { 0x0B, 0x56 }, { 0x1E, 0x22 }, { 0x22, 9 } },
-        "RRULE:FREQ=YEARLY;BYMONTH=12;COUNT=9\n" },
-    { "yearly, month not in the table",
-        { { 4, 0x0D }, { 6, 2 }, { 0x0A, 0x01 }, { 0x0B, 0x00 }, { 0x16, 1 } },
-        "RRULE:FREQ=YEARLY;BYMONTH=0;BYMONTHDAY=1\n" },
-    { "other frequency code", { { 4, 0x0E }, { 0x16, 0x22 } }, "RRULE:FREQ=\n" },
-};
-
-TEST(RecurrenceRule, WritesEveryPattern)
+const std::vector<Case>& SoundPatterns()
 {
-    ParsedMessage withInterval(WithDailyInterval(2));
-    ParsedMessage withoutInterval(WithoutDailyInterval());
-    for (const RuleCase& c : kRuleCases) {
-        const TNEFStruct& message = c.dailyInterval ? withInterval.Record() : withoutInterval.Record();
-        EXPECT_EQ(Rule(Pattern(c.bytes), message), c.expected) << c.name;
-    }
-}
-
-TEST(RecurrenceRule, DailyIntervalIsUnsigned16Bit)
-{
-    const Bytes daily { { 4, 0x0A }, { 0x16, 0x23 } };
-    const struct {
-        std::int16_t stored;
-        const char* expected;
-    } cases[] = {
-        { 300, "RRULE:FREQ=DAILY;INTERVAL=300\n" },
-        { -1, "RRULE:FREQ=DAILY;INTERVAL=65535\n" },
+    static const std::vector<Case> cases = {
+        { "every 3 days, 70000 times", Pattern(kDaily, 0, 0, 3 * kDay, {}, kCount, 70'000),
+            "FREQ=DAILY;INTERVAL=3;COUNT=70000", "every 3 days, 70000 times" },
+        { "daily, never ending", Pattern(kDaily, 0, 0, kDay, {}, kNever, 10), "FREQ=DAILY;INTERVAL=1",
+            "every day" },
+        { "daily, never ending as 0xFFFFFFFF", Pattern(kDaily, 0, 0, 999 * kDay, {}, 0xFFFFFFFF, 10),
+            "FREQ=DAILY;INTERVAL=999", "every 999 days" },
+        { "every weekday, period not counted", Pattern(kDaily, 1, 0, 0, { 0x3E }, kCount, 5),
+            "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=5", "every weekday, 5 times" },
+        { "weekly, bit 7 ignored, ending on a date", Pattern(kWeekly, 1, 0, 2, { 0x94 }, kDate, 300),
+            "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=300",
+            "every 2 weeks on Tuesday and Thursday, 300 times" },
+        { "weekly on every day, every 999 weeks", Pattern(kWeekly, 1, 0, 999, { 0x7F }, kCount, 1),
+            "FREQ=WEEKLY;INTERVAL=999;BYDAY=SU,MO,TU,WE,TH,FR,SA;COUNT=1",
+            "every 999 weeks on Sunday, Monday, Tuesday, Wednesday, Thursday, Friday and Saturday, once" },
+        { "monthly on day 15", Pattern(kMonthly, 2, 0, 1, { 15 }, kDate, 300),
+            "FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=15;COUNT=300", "every month on day 15, 300 times" },
+        { "monthly on the last Friday", Pattern(kMonthly, 3, 0, 1, { 0x20, 5 }, kNever, 0),
+            "FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1;INTERVAL=1", "every month on the last Friday" },
+        { "every 2 months on the first weekday", Pattern(kMonthly, 3, 0, 2, { 0x3E, 1 }, kCount, 260),
+            "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1;INTERVAL=2;COUNT=260",
+            "every 2 months on the first weekdays, 260 times" },
+        { "every 3 months on the last day", Pattern(kMonthly, 4, 0, 3, { 31 }, kNever, 0),
+            "FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=-1", "every 3 months on the last day" },
+        { "yearly on 5 March", Pattern(kYearly, 2, kMarch, 12, { 5 }, kCount, 3),
+            "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=5;COUNT=3", "every year on day 5 of March, 3 times" },
+        { "yearly on the second Sunday of May", Pattern(kYearly, 3, kMay, 12, { 0x01, 2 }, kNever, 0),
+            "FREQ=YEARLY;BYMONTH=5;BYDAY=SU;BYSETPOS=2", "every year on the second Sunday of May" },
+        { "every 2 years on the last Saturday of October",
+            Pattern(kYearly, 3, kOctober, 24, { 0x40, 5 }, kDate, 7),
+            "FREQ=YEARLY;INTERVAL=2;BYMONTH=10;BYDAY=SA;BYSETPOS=-1;COUNT=7",
+            "every 2 years on the last Saturday of October, 7 times" },
+        { "yearly on the last day of October", Pattern(kYearly, 4, kOctober, 12, { 31 }, kNever, 0),
+            "FREQ=YEARLY;BYMONTH=10;BYMONTHDAY=-1", "every year on the last day of October" },
     };
-    for (const auto& c : cases) {
-        ParsedMessage message(WithDailyInterval(c.stored));
-        EXPECT_EQ(Rule(Pattern(daily), message.Record()), c.expected);
-    }
+    return cases;
 }
 
-// Every prefix of every rule's data: nothing below 31 bytes, and from 31 bytes on the rule less the
-// parts whose bytes are missing, never a read past the end.
-TEST(RecurrenceRule, ShortDataLeavesOutWhatIsMissing)
+// Values out of any range the format allows: neither an RRULE nor a text.
+const std::vector<Case>& DamagedPatterns()
 {
-    ParsedMessage message(WithDailyInterval(2));
-    for (const RuleCase& c : kRuleCases) {
-        const std::vector<unsigned char> full = Pattern(c.bytes);
-        for (std::size_t size = 0; size <= full.size(); ++size) {
-            const std::vector<unsigned char> prefix(full.begin(), full.begin() + static_cast<long>(size));
-            const std::string rule = Rule(prefix, message.Record());
-            if (size < 31) {
-                EXPECT_EQ(rule, "") << c.name << ", " << size << " bytes";
-            } else {
-                EXPECT_EQ(rule.rfind("RRULE:FREQ=", 0), 0u) << c.name << ", " << size << " bytes";
-                EXPECT_EQ(rule.back(), '\n');
-            }
+    constexpr std::uint32_t kHuge = 0xFFFFFFFF;
+    constexpr std::uint32_t kAboveInt = std::uint32_t { std::numeric_limits<std::int32_t>::max() } + 1;
+    static const std::vector<Case> cases = {
+        { "daily period 0", Pattern(kDaily, 0, 0, 0, {}, kNever, 0), "", "" },
+        { "daily period of a day and a half", Pattern(kDaily, 0, 0, 2160, {}, kNever, 0), "", "" },
+        { "daily period of 1000 days", Pattern(kDaily, 0, 0, 1000 * kDay, {}, kNever, 0), "", "" },
+        { "daily period 0xFFFFFFFF", Pattern(kDaily, 0, 0, kHuge, {}, kNever, 0), "", "" },
+        { "every weekday on other days", Pattern(kDaily, 1, 0, 1, { 0x22 }, kNever, 0), "", "" },
+        { "weekly period 0", Pattern(kWeekly, 1, 0, 0, { 0x02 }, kNever, 0), "", "" },
+        { "weekly period 0xFFFFFFFF", Pattern(kWeekly, 1, 0, kHuge, { 0x02 }, kNever, 0), "", "" },
+        { "weekly period 1000", Pattern(kWeekly, 1, 0, 1000, { 0x02 }, kNever, 0), "", "" },
+        { "weekly without days", Pattern(kWeekly, 1, 0, 1, { 0x80 }, kNever, 0), "", "" },
+        { "weekly of day type", Pattern(kWeekly, 0, 0, 1, {}, kNever, 0), "", "" },
+        { "monthly period 0", Pattern(kMonthly, 2, 0, 0, { 15 }, kNever, 0), "", "" },
+        { "monthly period 1000", Pattern(kMonthly, 2, 0, 1000, { 15 }, kNever, 0), "", "" },
+        { "monthly on day 0", Pattern(kMonthly, 2, 0, 1, { 0 }, kNever, 0), "", "" },
+        { "monthly on day 200", Pattern(kMonthly, 2, 0, 1, { 200 }, kNever, 0), "", "" },
+        { "monthly in week 0", Pattern(kMonthly, 3, 0, 1, { 0x04, 0 }, kNever, 0), "", "" },
+        { "monthly in week 6", Pattern(kMonthly, 3, 0, 1, { 0x04, 6 }, kNever, 0), "", "" },
+        { "monthly n-th of no day", Pattern(kMonthly, 3, 0, 1, { 0, 2 }, kNever, 0), "", "" },
+        { "monthly of week type", Pattern(kMonthly, 1, 0, 1, { 0x04 }, kNever, 0), "", "" },
+        { "yearly period 0", Pattern(kYearly, 2, kMarch, 0, { 5 }, kNever, 0), "", "" },
+        { "yearly period 18 months", Pattern(kYearly, 2, kMarch, 18, { 5 }, kNever, 0), "", "" },
+        { "yearly in no known month", Pattern(kYearly, 2, 0x1234, 12, { 9 }, kNever, 0), "", "" },
+        { "yearly of day type", Pattern(kYearly, 0, kMarch, 12, {}, kNever, 0), "", "" },
+        { "unknown frequency", Pattern(0x200E, 0, 0, kDay, {}, kNever, 0), "", "" },
+        { "unknown pattern type", Pattern(kWeekly, 9, 0, 1, { 2 }, kNever, 0), "", "" },
+        { "unknown end type", Pattern(kDaily, 0, 0, kDay, {}, 0x2024, 0), "", "" },
+        { "ending after no occurrences", Pattern(kDaily, 0, 0, kDay, {}, kCount, 0), "", "" },
+        { "ending on a date, no occurrences", Pattern(kWeekly, 1, 0, 1, { 2 }, kDate, 0), "", "" },
+        { "count beyond a signed 32-bit number", Pattern(kDaily, 0, 0, kDay, {}, kCount, kAboveInt), "", "" },
+    };
+    return cases;
+}
+
+TEST(RecurrenceRule, RuleAndTextReadTheSameFields)
+{
+    for (const auto* table : { &SoundPatterns(), &DamagedPatterns() }) {
+        for (const Case& c : *table) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Rule(c.pattern), c.rule.empty() ? std::string() : "RRULE:" + c.rule + "\n");
+            EXPECT_EQ(DescribeRecurrence(c.pattern), c.text);
         }
     }
-    const struct {
-        const char* name;
-        Bytes bytes;
-        std::size_t size;
-        std::string expected;
-    } cut[] = {
-        { "plain daily rule fits in 31 bytes", { { 4, 0x0A }, { 0x16, 0x22 }, { 0x1A, 0x0A } }, 31,
-            "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=10\n" },
-        { "weekly count needs 32 bytes",
-            { { 4, 0x0B }, { 0x0E, 1 }, { 0x16, 2 }, { 0x1A, 0x22 }, { 0x1E, 4 } }, 31,
-            "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO\n" },
-        { "weekly count with 32 bytes",
-            { { 4, 0x0B }, { 0x0E, 1 }, { 0x16, 2 }, { 0x1A, 0x22 }, { 0x1E, 4 } }, 32,
-            "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;COUNT=4\n" },
-        { "n-th weekday count needs 36 bytes",
-            { { 4, 0x0C }, { 6, 3 }, { 0x0E, 1 }, { 0x16, 2 }, { 0x1A, 1 }, { 0x1E, 0x22 }, { 0x22, 4 } }, 35,
-            "RRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1;INTERVAL=1\n" },
-        { "n-th weekday count with 36 bytes",
-            { { 4, 0x0C }, { 6, 3 }, { 0x0E, 1 }, { 0x16, 2 }, { 0x1A, 1 }, { 0x1E, 0x22 }, { 0x22, 4 } }, 36,
-            "RRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1;INTERVAL=1;COUNT=4\n" },
-        { "other frequency in 31 bytes", { { 4, 0x01 } }, 31, "RRULE:FREQ=\n" },
-        { "30 bytes", { { 4, 0x0A }, { 0x16, 0x23 } }, 30, "" },
-    };
-    for (const auto& c : cut) {
-        EXPECT_EQ(Rule(Pattern(c.bytes, c.size), message.Record()), c.expected) << c.name;
+}
+
+// Every prefix of every sound pattern: nothing until the occurrence count is there, then the whole
+// rule, and never a read past the end.
+TEST(RecurrenceRule, CutShortPatternIsNotShown)
+{
+    for (const Case& c : SoundPatterns()) {
+        const std::size_t whole = c.pattern.size() - 4; // all but the first day of the week
+        for (std::size_t size = 0; size <= c.pattern.size(); ++size) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
+            const ByteVector prefix(c.pattern.begin(), c.pattern.begin() + static_cast<std::ptrdiff_t>(size));
+            EXPECT_EQ(Rule(prefix), size < whole ? std::string() : "RRULE:" + c.rule + "\n");
+            EXPECT_EQ(DescribeRecurrence(prefix), size < whole ? std::string() : c.text);
+        }
     }
 }
 
@@ -195,8 +179,6 @@ TEST(RecurrenceRule, Helpers)
     EXPECT_EQ(BuildByDayList(0x01), "SU");
     EXPECT_EQ(BuildByDayList(0x41), "SU,SA");
     EXPECT_EQ(BuildByDayList(0x80), "");
-    EXPECT_EQ(RecurrenceCount(0x01, 0x2C), 300u);
-    EXPECT_EQ(RecurrenceCount(0xFF, 0xFF), 65535u);
 
     // Two low bytes of the minutes from 1 January to the first of each month of a common year.
     static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };

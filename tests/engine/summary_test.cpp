@@ -304,6 +304,19 @@ TEST_F(ConversionTest, SummaryOfEachMessageFormAndField)
                 EXPECT_TRUE(s.meeting->required.empty());
                 EXPECT_EQ(s.meeting->recurrence, "");
             } },
+        { "appointment whose pattern is damaged, place with a zero inside",
+            [](Message& m) {
+                using namespace std::string_literals;
+                m.Class("IPM.Appointment")
+                    .Props()
+                    .NamedString8(kPsetidMeeting, 0x0002, "Hall\0B"s)
+                    .NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(0xFFFFFFFF, 0x12, 10));
+            },
+            [](const MessageSummary& s) {
+                ASSERT_TRUE(s.meeting);
+                EXPECT_EQ(s.meeting->location, "Hall");
+                EXPECT_EQ(s.meeting->recurrence, "");
+            } },
         { "meeting reply with a plain-text body",
             [](Message& m) {
                 m.Class("IPM.Schedule.Meeting.Resp.Pos").Subject("Accepted: Planning");

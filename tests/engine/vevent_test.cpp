@@ -295,8 +295,8 @@ TEST(VEvent, TimeLines)
 ByteVector WeeklyPattern(std::size_t size)
 {
     ByteVector pattern(size, 0);
-    const std::pair<std::size_t, std::uint8_t> bytes[]
-        = { { 4, 0x0B }, { 0x0E, 1 }, { 0x16, 0x14 }, { 0x1A, 0x22 }, { 0x1E, 6 } };
+    const std::pair<std::size_t, std::uint8_t> bytes[] = { { 4, 0x0B }, { 5, 0x20 }, { 6, 1 }, { 0x0E, 1 },
+        { 0x16, 0x14 }, { 0x1A, 0x22 }, { 0x1B, 0x20 }, { 0x1E, 6 } };
     for (const auto& [offset, value] : bytes) {
         if (offset < size) {
             pattern[offset] = value;
@@ -318,19 +318,32 @@ TEST(VEvent, RecurrenceLine)
         { "recurrence data over 512 KiB is read whole",
             [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(600'000)); },
             { "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=TU,TH;COUNT=6" } },
-        { "30 bytes: no rule",
-            [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(30)); }, {} },
-        { "daily rule with its interval",
+        { "cut before its count: no rule",
+            [](Message& m) { m.Props().NamedBinary(kPsetidAppointment, 0x8216, WeeklyPattern(33)); }, {} },
+        { "daily rule: the pattern's period, not the older day interval",
             [](Message& m) {
-                ByteVector pattern(31, 0);
+                ByteVector pattern(30, 0);
                 pattern[4] = 0x0A;
+                pattern[5] = 0x20;
+                pattern[0x0E] = 0xE0; // 4320 minutes: 3 days
+                pattern[0x0F] = 0x10;
                 pattern[0x16] = 0x22;
-                pattern[0x1A] = 3;
+                pattern[0x17] = 0x20;
+                pattern[0x1A] = 0x70; // 70000 occurrences
+                pattern[0x1B] = 0x11;
+                pattern[0x1C] = 0x01;
                 m.Props()
                     .NamedI2(kPsetidAppointment, 0x0011, 2)
                     .NamedBinary(kPsetidAppointment, 0x8216, pattern);
             },
-            { "RRULE:FREQ=DAILY;INTERVAL=2;COUNT=3" } },
+            { "RRULE:FREQ=DAILY;INTERVAL=3;COUNT=70000" } },
+        { "weekly period 0xFFFFFFFF: damaged, the event without a rule",
+            [](Message& m) {
+                ByteVector pattern = WeeklyPattern(0x34);
+                std::fill(pattern.begin() + 0x0E, pattern.begin() + 0x12, 0xFF);
+                m.Props().NamedBinary(kPsetidAppointment, 0x8216, pattern).String8(0x0070, "Standup");
+            },
+            { "SUMMARY:Standup" } },
     });
 }
 
@@ -426,21 +439,29 @@ TEST(VEvent, RecurrenceRulesAsLibicalReadsThem)
     const short none = ICAL_RECURRENCE_ARRAY_MAX;
     const Case cases[] = {
         { "monthly on day 15",
-            { { 4, 0x0C }, { 6, 2 }, { 0x0E, 1 }, { 0x16, 15 }, { 0x1A, 0x21 }, { 0x1E, 0x2C }, { 0x1F, 1 } },
+            { { 4, 0x0C }, { 5, 0x20 }, { 6, 2 }, { 0x0E, 1 }, { 0x16, 15 }, { 0x1A, 0x21 }, { 0x1B, 0x20 },
+                { 0x1E, 0x2C }, { 0x1F, 1 } },
             ICAL_MONTHLY_RECURRENCE, 1, 300, none, 15, none },
         { "monthly on the last Friday",
-            { { 4, 0x0C }, { 6, 3 }, { 0x0E, 2 }, { 0x16, 0x20 }, { 0x1A, 5 }, { 0x1E, 0x23 } },
+            { { 4, 0x0C }, { 5, 0x20 }, { 6, 3 }, { 0x0E, 2 }, { 0x16, 0x20 }, { 0x1A, 5 }, { 0x1E, 0x23 },
+                { 0x1F, 0x20 } },
             ICAL_MONTHLY_RECURRENCE, 2, 0, none, none, -1 },
         { "yearly on 5 March",
-            { { 4, 0x0D }, { 6, 2 }, { 0x0A, 0xE0 }, { 0x0B, 0x4B }, { 0x16, 5 }, { 0x1A, 0x22 },
-                { 0x1E, 3 } },
+            { { 4, 0x0D }, { 5, 0x20 }, { 6, 2 }, { 0x0A, 0xE0 }, { 0x0B, 0x4B }, { 0x0E, 12 }, { 0x16, 5 },
+                { 0x1A, 0x22 }, { 0x1B, 0x20 }, { 0x1E, 3 } },
             ICAL_YEARLY_RECURRENCE, 1, 3, 3, 5, none },
         { "yearly on the second Sunday of May",
-            { { 4, 0x0D }, { 6, 3 }, { 0x0A, 0x00 }, { 0x0B, 0xA3 }, { 0x16, 0x01 }, { 0x1A, 2 },
-                { 0x1E, 0x23 } },
+            { { 4, 0x0D }, { 5, 0x20 }, { 6, 3 }, { 0x0A, 0x00 }, { 0x0B, 0xA3 }, { 0x0E, 12 },
+                { 0x16, 0x01 }, { 0x1A, 2 }, { 0x1E, 0x23 }, { 0x1F, 0x20 } },
             ICAL_YEARLY_RECURRENCE, 1, 0, 5, none, 2 },
-        { "every weekday", { { 4, 0x0A }, { 0x16, 0x3E }, { 0x1A, 0x22 }, { 0x1E, 5 } },
+        { "every weekday",
+            { { 4, 0x0A }, { 5, 0x20 }, { 6, 1 }, { 0x16, 0x3E }, { 0x1A, 0x22 }, { 0x1B, 0x20 },
+                { 0x1E, 5 } },
             ICAL_DAILY_RECURRENCE, 1, 5, none, none, none },
+        { "every 2 years on the last day of October",
+            { { 4, 0x0D }, { 5, 0x20 }, { 6, 4 }, { 0x0A, 0xA0 }, { 0x0B, 0xFF }, { 0x0C, 0x05 },
+                { 0x0E, 24 }, { 0x16, 31 }, { 0x1A, 0x23 }, { 0x1B, 0x20 } },
+            ICAL_YEARLY_RECURRENCE, 2, 0, 10, -1, none },
     };
     for (const Case& c : cases) {
         ByteVector pattern(0x34, 0);
