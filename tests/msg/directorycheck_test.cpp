@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,8 +122,10 @@ TEST(DirectoryCheck, RefusesWhatLibgsfWouldRecurseOnTooDeeply)
         { "an alternating chain 60,000 long", 60000, alternating, DirectoryCheck::TooDeep,
             InputStatus::DamagedItem },
     };
-    const std::string folder = testing::TempDir() + "directorycheck/";
-    std::filesystem::create_directories(folder);
+    // A folder of this test's own: other runs of the tests may use the same temporary area at once.
+    std::string folder = testing::TempDir() + "directorycheck-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    folder += '/';
     for (const auto& c : cases) {
         const std::vector<unsigned char> bytes = Directory(c.count, c.links);
         EXPECT_EQ(CheckDirectory(bytes.size(),
