@@ -228,6 +228,6 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
                 ProducedKind::Listed, std::move(sent.name))) {
             continue;
         }
-        NoteAttachedFile(run, *attachment, path);
+        NoteAttachedFile(run, message, *attachment, path);
     }
 }

@@ -3,9 +3,11 @@
 
 #include <cctype>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "encapsulatedhtml.h"
 #include "mapitags.h"
 #include "messagerecord.h"
 #include "naming.h"
@@ -130,20 +132,25 @@ void WriteExtraBodyFiles(ConversionRun& run)
 {
     for (std::size_t i = 0; i < run.Summaries().size(); ++i) {
         MessageBody& body = run.Summaries()[i].body;
-        const char* extension = ExtensionOf(body.form);
-        if (extension == nullptr || !body.file.empty()) {
+        if (ExtensionOf(body.form) == nullptr || !body.file.empty()) {
             continue;
         }
+        // An RTF body made from HTML is written as the page it carries, like an HTML body.
+        const std::optional<std::string> carried
+            = body.form == BodyForm::Rtf ? EncapsulatedHtml(body.text) : std::nullopt;
+        const BodyForm form = carried ? BodyForm::Html : body.form;
+        const char* extension = ExtensionOf(form);
         const std::string& subject = run.Summaries()[i].subject;
         const std::string path
             = MakeOutputPath(run, subject.empty() ? "untitled" : subject, std::to_string(i) + extension);
         if (path.empty()) {
             continue;
         }
-        std::string bytes = body.form == BodyForm::Html ? "\xEF\xBB\xBF" : "";
+        std::string bytes = form == BodyForm::Html ? "\xEF\xBB\xBF" : "";
         // The pictures are files in the same folder as the page.
-        bytes += body.form == BodyForm::Html ? LinkContentFiles(body.text, run.Summaries()[i].contentFiles)
-                                             : body.text;
+        bytes += form == BodyForm::Html
+            ? LinkContentFiles(carried ? *carried : body.text, run.Summaries()[i].contentFiles)
+            : body.text;
         // Written whole and registered for this message, or removed and recorded as a failure.
         run.BeginMessage(static_cast<int>(i));
         const bool written = WriteProducedFile(run, path, bytes, bytes.size(), ProducedKind::Body);

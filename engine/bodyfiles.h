@@ -13,5 +13,6 @@ void WriteRtfBodyFile(ConversionRun& run, MessageRecord& message);
 // gets no body file) into the run's output folder as "<subject><n>.html", ".txt" or ".rtf", n being
 // the message's index, registers it as a body file of that message and records its path in the
 // summary. HTML is written as UTF-8 with a byte order mark, which browsers prefer to the charset the
-// HTML names.
+// HTML names; so is the HTML that an RTF body carries (\fromhtml), as "<subject><n>.html". The cid:
+// pictures of a page name the message's extracted files.
 void WriteExtraBodyFiles(ConversionRun& run);

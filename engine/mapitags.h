@@ -53,6 +53,7 @@ inline constexpr std::uint16_t kPidTagAttachExtension = 0x3703;
 inline constexpr std::uint16_t kPidTagAttachFilename = 0x3704;
 inline constexpr std::uint16_t kPidTagAttachMethod = 0x3705;
 inline constexpr std::uint16_t kPidTagAttachLongFilename = 0x3707;
+inline constexpr std::uint16_t kPidTagRenderingPosition = 0x370B;
 inline constexpr std::uint16_t kPidTagAttachMimeTag = 0x370E;
 inline constexpr std::uint16_t kPidTagAttachContentId = 0x3712;
 inline constexpr std::uint16_t kPidTagSmtpAddress = 0x39FE;

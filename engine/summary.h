@@ -100,6 +100,10 @@ struct MessageSummary {
     std::string security;
     // Content ids of the message's own attached files (without angle brackets) and their paths.
     std::map<std::string, std::string> contentFiles;
+    // Rendering positions of the message's own attached files (PR_RENDERING_POSITION, else
+    // attAttachRenddata's; MS-OXCMSG 2.2.2.16) and their paths: an RTF body shows them at its
+    // attachment places in this order. Files not rendered in the body (0xFFFFFFFF) are left out.
+    std::multimap<std::uint32_t, std::string> renderedFiles;
 };
 
 // Every text of a summary but the body holds at most this many bytes of UTF-8, its ellipsis included.

@@ -1,5 +1,6 @@
 // Gathering one message's summary during the walk: its header fields and its best body.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -26,6 +27,17 @@ namespace {
 
 // The HTML's own charset is looked for this far into it.
 constexpr std::size_t kCharsetSearchBytes = 4096;
+// The rendering position of an attachment not shown in the body (MS-OXCMSG 2.2.2.16).
+constexpr std::uint32_t kNotRendered = 0xFFFFFFFF;
+
+// The AttachPosition of attAttachRenddata (MS-OXTNEF 2.1.3.3): the attribute's bytes lie over the
+// record's renddata from its start, whatever the struct's own layout, so it is read at offset 2.
+std::optional<std::uint32_t> RenddataPosition(const Attachment& attachment)
+{
+    std::array<unsigned char, sizeof attachment.RenderData> bytes {};
+    std::memcpy(bytes.data(), &attachment.RenderData, bytes.size());
+    return ReadU32(ByteSpan(bytes), 2);
+}
 
 char LowerAscii(char c)
 {
@@ -313,7 +325,8 @@ void MessageSummaryScope::NoteBodyLeftOut(std::size_t size)
     m_run.NoteBodyOverBudget("The body of message " + std::to_string(m_index), size);
 }
 
-void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path)
+void NoteAttachedFile(
+    ConversionRun& run, const MessageRecord& message, Attachment& attachment, const std::string& path)
 {
     const int owner = run.OpenMessage();
     if (owner < 0) {
@@ -332,7 +345,16 @@ void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::str
     if (id.size() >= 2 && id.front() == '<' && id.back() == '>') {
         id = id.substr(1, id.size() - 2);
     }
+    MessageSummary& summary = run.Summaries()[static_cast<std::size_t>(owner)];
     if (!id.empty() && id.size() <= kMaxSummaryText) {
-        run.Summaries()[static_cast<std::size_t>(owner)].contentFiles.emplace(id, path);
+        summary.contentFiles.emplace(id, path);
+    }
+    std::optional<std::uint32_t> position = ReadU32(
+        ValueBytes(MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_LONG, kPidTagRenderingPosition))));
+    if (!position && message.Naming() == ClassNaming::Tnef) {
+        position = RenddataPosition(attachment);
+    }
+    if (position && *position != kNotRendered) {
+        summary.renderedFiles.emplace(*position, path);
     }
 }

@@ -32,6 +32,7 @@ private:
     std::size_t m_filesAtStart;
 };
 
-// Records the attached file at `path` under its content id (PR_ATTACH_CONTENT_ID) for the innermost
-// message, so that its HTML body can show it.
-void NoteAttachedFile(ConversionRun& run, Attachment& attachment, const std::string& path);
+// Records the attached file at `path` under its content id (PR_ATTACH_CONTENT_ID) and its rendering
+// position for the innermost message, so that its body can show it.
+void NoteAttachedFile(
+    ConversionRun& run, const MessageRecord& message, Attachment& attachment, const std::string& path);

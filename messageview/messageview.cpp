@@ -61,12 +61,13 @@ QString JoinTexts(const std::vector<std::string>& texts)
 
 // An RTF body file from the private folder; one that was listed but could not be written is passed
 // over.
-void AppendRtfFile(const QString& path, QTextCursor& cursor, const ViewColors& colors, std::stop_token stop)
+void AppendRtfFile(const QString& path, QTextCursor& cursor, const ViewColors& colors, std::stop_token stop,
+    const BodyPictures& pictures = {})
 {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray rtf = file.readAll();
-        ReadRtfInto(QByteArrayView(rtf), cursor, colors, std::move(stop));
+        ReadRtfInto(QByteArrayView(rtf), cursor, colors, std::move(stop), pictures);
     }
 }
 
@@ -210,22 +211,16 @@ private:
         const MessageBody& body = message.body;
         switch (body.form) {
         case BodyForm::RtfFile:
-            AppendRtfFile(
-                QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor, m_colors, m_stop);
+            AppendRtfFile(QFile::decodeName(QByteArray::fromStdString(body.file)), m_cursor, m_colors, m_stop,
+                PicturesOf(message));
             break;
         case BodyForm::Rtf:
             ReadRtfInto(QByteArrayView(body.text.data(), static_cast<qsizetype>(body.text.size())), m_cursor,
-                m_colors, m_stop);
+                m_colors, m_stop, PicturesOf(message));
             break;
-        case BodyForm::Html: {
-            const std::map<std::string, std::string>& files = message.contentFiles;
-            const rtf::ContentImageResolver resolver = [&files](const QString& contentId) {
-                const auto found = files.find(contentId.toStdString());
-                return found == files.end() ? QByteArray() : ReadContentImage(found->second);
-            };
-            rtf::InsertHtmlBody(m_cursor, Text(body.text), resolver);
+        case BodyForm::Html:
+            rtf::InsertHtmlBody(m_cursor, Text(body.text), PicturesOf(message).byContentId);
             break;
-        }
         case BodyForm::Text: {
             QString text = Text(body.text);
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -240,6 +235,31 @@ private:
             break;
         }
         }
+    }
+
+    // The message's own attached files that its body names: by content id (cid: URLs), and at the
+    // body's n-th attachment place the n-th file by rendering position. The summary outlives them.
+    static BodyPictures PicturesOf(const MessageSummary& message)
+    {
+        BodyPictures pictures;
+        const std::map<std::string, std::string>& files = message.contentFiles;
+        pictures.byContentId = [&files](const QString& contentId) {
+            const auto found = files.find(contentId.toStdString());
+            return found == files.end() ? QByteArray() : ReadContentImage(found->second);
+        };
+        if (!message.renderedFiles.empty()) {
+            std::vector<const std::string*> placed;
+            placed.reserve(message.renderedFiles.size());
+            for (const auto& [position, path] : message.renderedFiles) {
+                placed.push_back(&path);
+            }
+            pictures.byPlace = [placed = std::move(placed)](int place) {
+                return place >= 0 && static_cast<std::size_t>(place) < placed.size()
+                    ? ReadContentImage(*placed[static_cast<std::size_t>(place)])
+                    : QByteArray();
+            };
+        }
+        return pictures;
     }
 
     // The bytes of an attached picture from the private folder, read only when it is a reasonable

@@ -140,6 +140,7 @@ constexpr ControlWord kWords[] = {
     Destination("nonesttables", W::Skipped),
     Destination("nonshppict", W::Skipped),
     Flag("nosupersub", W::Position, static_cast<int>(VerticalPosition::Normal)),
+    Destination("objattph", W::AttachmentPlace),
     Destination("objdata", W::Skipped),
     Destination("object", W::Object),
     Destination("operator", W::Skipped),

@@ -86,6 +86,7 @@ enum class Word {
     ListText,
     Object,
     ObjectResult,
+    AttachmentPlace, // \objattph, marked ignorable or not: where an attachment shows (MS-OXRTFEX)
     NestTableProps,
     // destinations that are skipped whole
     Skipped,

@@ -257,8 +257,27 @@ void DocumentBuilder::Picture(PictureKind kind, const QByteArray& data, int widt
 
 void DocumentBuilder::WritePicture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips)
 {
-    const DecodedPicture picture = DecodePicture(*m_cursor.document(), data,
-        kind == PictureKind::Png ? "png" : "jpeg", QSizeF(Pixels(widthTwips), Pixels(heightTwips)));
+    WriteImage(
+        data, kind == PictureKind::Png ? "png" : "jpeg", QSizeF(Pixels(widthTwips), Pixels(heightTwips)));
+}
+
+// An attachment that is a picture shows at its own size where the body places it; any other
+// attachment is only listed, as before.
+void DocumentBuilder::AttachmentPlace(int place)
+{
+    if (!m_pictures.byPlace) {
+        return;
+    }
+    const QByteArray data = m_pictures.byPlace(place);
+    if (data.isEmpty()) {
+        return;
+    }
+    Write([this, data] { WriteImage(data, nullptr, QSizeF()); });
+}
+
+void DocumentBuilder::WriteImage(const QByteArray& data, const char* kind, QSizeF shownSize)
+{
+    const DecodedPicture picture = DecodePicture(*m_cursor.document(), data, kind, shownSize);
     if (picture.image.isNull()) {
         return;
     }
@@ -355,7 +374,7 @@ void DocumentBuilder::EndTable()
 
 void DocumentBuilder::Html(const QString& html)
 {
-    InsertHtmlBody(m_cursor, html);
+    InsertHtmlBody(m_cursor, html, m_pictures.byContentId);
 }
 
 void DocumentBuilder::Finish(const ParaFormat& lastParagraph)

@@ -4,6 +4,7 @@
 #include "rtfoutput.h"
 #include "rtfreader.h"
 
+#include <QSizeF>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -17,10 +18,12 @@ namespace rtf {
 
 class DocumentBuilder final : public Output {
 public:
-    DocumentBuilder(QTextCursor& cursor, const ViewColors& colors, std::stop_token stop = {})
+    DocumentBuilder(
+        QTextCursor& cursor, const ViewColors& colors, std::stop_token stop = {}, BodyPictures pictures = {})
         : m_cursor(cursor)
         , m_colors(colors)
         , m_stop(std::move(stop))
+        , m_pictures(std::move(pictures))
     {
     }
 
@@ -29,6 +32,7 @@ public:
     void LineBreak() override;
     void PageBreak(const ParaFormat& format) override;
     void Picture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips) override;
+    void AttachmentPlace(int place) override;
     void StartTableRow(const std::vector<int>& cellRightEdges) override;
     void EndTableCell(const ParaFormat& lastParagraph) override;
     void EndTableRow() override;
@@ -55,6 +59,7 @@ private:
     void WriteLineBreak();
     void WritePageBreak(const ParaFormat& format);
     void WritePicture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips);
+    void WriteImage(const QByteArray& data, const char* kind, QSizeF shownSize); // kind: null to tell
     const QTextCharFormat& ToCharFormat(const CharFormat& format);
     void ApplyBlockFormat(const ParaFormat& format);
 
@@ -65,6 +70,7 @@ private:
     QTextCursor& m_cursor;
     ViewColors m_colors;
     std::stop_token m_stop;
+    BodyPictures m_pictures;
     // The text formats made so far: a body switches back and forth among a few dozen, and making one
     // costs more than the insertion of its run.
     std::unordered_map<CharFormat, QTextCharFormat, CharFormatHash> m_charFormats;

@@ -111,6 +111,7 @@ private:
     int m_defaultFont = 0;
     bool m_fromHtml = false;
     bool m_fromText = false;
+    int m_attachmentPlaces = 0;
 
     // The sub-readers.
     FontTable m_fonts;
@@ -439,6 +440,14 @@ void Parser::StartDestination(Word word)
             m_formatDirty = true;
         }
         return;
+    }
+    if (word == Word::AttachmentPlace) {
+        if (InBody()) {
+            EnsureTableState();
+            FlushText();
+            m_output.AttachmentPlace(m_attachmentPlaces++);
+        }
+        return; // what its group holds is read as body text
     }
     if (word == Word::ShapePicture || word == Word::Object || word == Word::ObjectResult
         || word == Word::ListText) {

@@ -68,6 +68,9 @@ public:
     virtual void PageBreak(const ParaFormat& format) = 0;
     // A PNG or JPEG picture shown inline at the given size in twips.
     virtual void Picture(PictureKind kind, const QByteArray& data, int widthTwips, int heightTwips) = 0;
+    // The place of an attachment in the text (\objattph, MS-OXRTFEX): `place` counts the body's
+    // places from 0, in document order.
+    virtual void AttachmentPlace(int place) = 0;
 
     // Tables: a row starts before its first content, with the right edges of its cells (twips, may
     // be empty when the row defines none); each cell ends with the format of its last paragraph.

@@ -8,13 +8,13 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
-RtfReadStatus ReadRtfInto(
-    QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors, std::stop_token stop)
+RtfReadStatus ReadRtfInto(QByteArrayView rtf, QTextCursor& cursor, const ViewColors& colors,
+    std::stop_token stop, const BodyPictures& pictures)
 {
     cursor.beginEditBlock();
     RtfReadStatus status = RtfReadStatus::NotRtf;
     if (rtf::LooksLikeRtf(rtf)) {
-        rtf::DocumentBuilder builder(cursor, colors, std::move(stop));
+        rtf::DocumentBuilder builder(cursor, colors, std::move(stop), pictures);
         status = rtf::Read(rtf, builder);
     } else {
         QString text

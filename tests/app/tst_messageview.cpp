@@ -65,6 +65,8 @@ private slots:
     void showsHeadersAndBodiesOfNestedMessagesInOrder();
     void headerTextIsNeverMarkup();
     void htmlBodyShowsItsOwnPicturesOnly();
+    void rtfBodyShowsItsAttachedPicturesInPlace_data();
+    void rtfBodyShowsItsAttachedPicturesInPlace();
     void messageWithoutBodySaysSoInGrey();
     void dateIsShownInLocalTime();
     void meetingTaskAndContactBlocks_data();
@@ -184,6 +186,107 @@ void MessageViewTest::htmlBodyShowsItsOwnPicturesOnly()
     QCOMPARE(sizes.size(), 5);
     QCOMPARE(sizes.count(QSize(3, 2)), 1); // the attached logo
     QCOMPARE(sizes.count(QSize(16, 16)), 4); // the placeholder for everything else
+}
+
+namespace {
+
+// attAttachRenddata of an attached file at a rendering position (MS-OXTNEF 2.1.3.3).
+ByteVector RenderDataAt(std::uint32_t position)
+{
+    ByteVector bytes { 1, 0 };
+    tnef_fixture::AppendU32(bytes, position);
+    bytes.insert(bytes.end(), { 32, 0, 32, 0, 0, 0, 0, 0 });
+    return bytes;
+}
+
+} // namespace
+
+void MessageViewTest::rtfBodyShowsItsAttachedPicturesInPlace_data()
+{
+    QTest::addColumn<QByteArray>("messageClass");
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("positionAsProperty");
+    QTest::addColumn<QStringList>("order"); // texts of the body, in the order they show
+    QTest::addColumn<QList<QSize>>("sizes"); // the pictures, in the order they show
+
+    // HTML carried in RTF (MS-OXRTFEX): its cid: pictures are the attachments of those content ids.
+    const QByteArray html = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 {\\*\\htmltag19 <html><body>}"
+                            "\\htmlrtf {\\f0 Before}\\htmlrtf0 {\\*\\htmltag84 <p>Before "
+                            "<img src=\"cid:image001.png@01D0ABCD.12345678\"> middle "
+                            "<img src=\"cid:image002.png@01D0ABCD.12345678\"> "
+                            "<img src=\"cid:gone@example\"> after</p>}{\\*\\htmltag </body></html>}}";
+    const QList<QSize> htmlSizes { QSize(3, 2), QSize(4, 5), QSize(16, 16) };
+    QTest::newRow("html in RTF, with its own body file")
+        << QByteArray("IPM.Microsoft Mail.Note") << html << false
+        << QStringList { "Before", "middle", "after" } << htmlSizes;
+    QTest::newRow("html in RTF, held")
+        << QByteArray("IPM.Note") << html << true << QStringList { "Before", "middle", "after" } << htmlSizes;
+    // An RTF body: the n-th attachment place shows the n-th attachment by rendering position, the
+    // attachment not rendered (position 0xFFFFFFFF) shows nowhere, and a place past the last shows
+    // nothing.
+    const QByteArray placed = "{\\rtf1\\ansi\\pard Before {\\*\\objattph} middle \\objattph\\'20 after "
+                              "{\\*\\objattph}\\par}";
+    QTest::newRow("attachment places, renddata")
+        << QByteArray("IPM.Microsoft Mail.Note") << placed << false
+        << QStringList { "Before", "middle", "after" } << QList<QSize> { QSize(3, 2), QSize(4, 5) };
+    QTest::newRow("attachment places, property, held")
+        << QByteArray("IPM.Note") << placed << true << QStringList { "Before", "middle", "after" }
+        << QList<QSize> { QSize(3, 2), QSize(4, 5) };
+}
+
+// Attachments in the order blue, red, green: red is rendered first (position 7), blue second (20),
+// green not at all; each has a content id.
+void MessageViewTest::rtfBodyShowsItsAttachedPicturesInPlace()
+{
+    QFETCH(QByteArray, messageClass);
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, positionAsProperty);
+    QFETCH(QStringList, order);
+    QFETCH(QList<QSize>, sizes);
+
+    Message message;
+    message.Class(messageClass.toStdString()).Subject("Pictures").RtfBody(rtf.toStdString());
+    struct Picture {
+        const char* name;
+        const char* contentId;
+        QSize size;
+        QColor color;
+        std::uint32_t position;
+    };
+    const Picture pictures[] = {
+        { "image002.png", "<image002.png@01D0ABCD.12345678>", QSize(4, 5), Qt::blue, 20 },
+        { "image001.png", "image001.png@01D0ABCD.12345678", QSize(3, 2), Qt::red, 7 },
+        { "unplaced.png", "<unplaced@example>", QSize(6, 6), Qt::green, 0xFFFFFFFF },
+    };
+    for (const Picture& picture : pictures) {
+        tnef_fixture::Attachment& attachment = message.AddAttachment();
+        attachment.RenderData(RenderDataAt(positionAsProperty ? 0xFFFFFFFF : picture.position))
+            .Title(picture.name)
+            .Data(Bytes(Png(picture.size.width(), picture.size.height(), picture.color)));
+        attachment.Props().String8(0x3712, picture.contentId);
+        if (positionAsProperty) {
+            attachment.Props().Long(0x370B, static_cast<std::int32_t>(picture.position));
+        }
+    }
+
+    CMainDlg dialog;
+    QTextDocument* document = Load(dialog, message);
+    const QString text = document->toPlainText();
+    qsizetype at = -1;
+    for (const QString& part : order) {
+        const qsizetype found = text.indexOf(part, at + 1);
+        QVERIFY2(found > at, qPrintable(part + QLatin1String(" in ") + text));
+        at = found;
+    }
+    QCOMPARE(ImageSizes(*document), sizes);
+    // The pictures stand between the texts: the first after "Before", the second after "middle".
+    const qsizetype firstPicture = text.indexOf(QChar::ObjectReplacementCharacter);
+    QVERIFY(firstPicture > text.indexOf(QLatin1String("Before")));
+    QVERIFY(firstPicture < text.indexOf(QLatin1String("middle")));
+    QVERIFY(text.indexOf(QChar::ObjectReplacementCharacter, firstPicture + 1)
+        > text.indexOf(QLatin1String("middle")));
+    // Every attachment is still listed.
+    QCOMPARE(dialog.findChild<QTreeWidget*>(QStringLiteral("listFiles"))->topLevelItemCount(), 3);
 }
 
 void MessageViewTest::messageWithoutBodySaysSoInGrey()

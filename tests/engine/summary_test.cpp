@@ -1,6 +1,7 @@
 // Message summaries of the conversion run: header fields, body forms, meeting, task and contact
 // blocks, nesting, which file came from which message, bounds and the extra body files.
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -600,6 +601,84 @@ TEST_F(ConversionTest, NestedMessagesAreSummarizedDepthFirstWithTheirFiles)
     EXPECT_EQ(owners,
         (std::vector<std::pair<std::string, int>> { { "after.txt", 0 }, { "logo.png", 0 }, { "inner.txt", 1 },
             { "second1.rtf", 1 }, { "before.txt", 0 }, { "first0.rtf", 0 } }));
+}
+
+// attAttachRenddata of an attached file at a rendering position (MS-OXTNEF 2.1.3.3).
+ByteVector RenderDataAt(std::uint32_t position)
+{
+    ByteVector bytes { 1, 0 };
+    AppendU32(bytes, position);
+    bytes.insert(bytes.end(), { 32, 0, 32, 0, 0, 0, 0, 0 });
+    return bytes;
+}
+
+// The pictures of RTF bodies: their attachments by content id and by rendering position in the
+// summary, and the page that --bodies writes for HTML carried in RTF naming the extracted files.
+TEST_F(ConversionTest, RtfBodiesFindTheirPicturesAmongTheAttachments)
+{
+    const std::string html
+        = R"({\rtf1\ansi\ansicpg1252\fromhtml1 {\*\htmltag19 <html>}\htmlrtf caf\'e9\htmlrtf0 )"
+          R"({\*\htmltag84 <p>caf\'e9 <img src="cid:image001.png@01D0ABCD.12345678">}\par)"
+          R"({\*\htmltag84 <img src="cid:my%20image@x"><img src="cid:gone@x"></p></html>}})";
+    const std::string placed = R"({\rtf1\ansi\pard a{\*\objattph}b\objattph\'20c\par})";
+    struct Case {
+        const char* what;
+        const char* messageClass;
+        std::string rtf;
+        std::vector<std::string> files; // on disk after --bodies
+        std::string bodyFile;
+        std::string bodyBytes;
+    };
+    const Case cases[] = {
+        { "HTML in RTF, held: written as its page", "IPM.Note", html,
+            { "image001.png", "my_image.png", "page0.html", "unplaced.png" }, "page0.html",
+            "\xEF\xBB\xBF<html><p>caf\xC3\xA9 <img src=\"image001.png\">\r\n<img src=\"my_image.png\">"
+            "<img src=\"cid:gone@x\"></p></html>" },
+        { "HTML in RTF with its own body file: nothing more", "IPM.Microsoft Mail.Note", html,
+            { "image001.png", "my_image.png", "page0.rtf", "unplaced.png" }, "page0.rtf", html },
+        { "RTF with attachment places, held", "IPM.Note", placed,
+            { "image001.png", "my_image.png", "page0.rtf", "unplaced.png" }, "page0.rtf", placed },
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_folder = m_base + std::to_string(++folder) + "/";
+        std::filesystem::create_directory(m_folder);
+        Message message;
+        message.Class(c.messageClass).Subject("page").RtfBody(c.rtf);
+        // In the order blue, red, unplaced; red rendered first.
+        message.AddAttachment()
+            .RenderData(RenderDataAt(20))
+            .Title("my image.png")
+            .Data(Bytes("blue"))
+            .Props()
+            .String8(0x3712, "my image@x");
+        message.AddAttachment()
+            .RenderData(RenderDataAt(0xFFFFFFFF))
+            .Title("image001.png")
+            .Data(Bytes("red"))
+            .Props()
+            .String8(0x3712, "<image001.png@01D0ABCD.12345678>")
+            .Long(0x370B, 7);
+        message.AddAttachment().Title("unplaced.png").Data(Bytes("green"));
+
+        ASSERT_EQ(Convert(message), 0);
+        ASSERT_EQ(Run().Summaries().size(), 1u);
+        const MessageSummary& summary = Run().Summaries()[0];
+        EXPECT_EQ(summary.contentFiles,
+            (std::map<std::string, std::string> {
+                { "image001.png@01D0ABCD.12345678", m_folder + "image001.png" },
+                { "my image@x", m_folder + "my_image.png" } }));
+        // The property before attAttachRenddata; not rendered (0xFFFFFFFF) left out.
+        EXPECT_EQ(summary.renderedFiles,
+            (std::multimap<std::uint32_t, std::string> {
+                { 7, m_folder + "image001.png" }, { 20, m_folder + "my_image.png" } }));
+        WriteExtraBodyFiles(Run());
+        EXPECT_EQ(FilesOnDisk(), c.files);
+        EXPECT_EQ(Run().Summaries()[0].body.file, m_folder + c.bodyFile);
+        const ByteVector bytes = Read(c.bodyFile);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bodyBytes);
+    }
 }
 
 TEST_F(ConversionTest, ExtraBodyFilesAreWrittenForBodiesWithoutAFile)

@@ -353,6 +353,17 @@ TEST(ParserPicture, ShapePictureShownAndItsFallbackSkipped)
     EXPECT_EQ(out.transcript, u"[png 1 bytes 15x15]");
 }
 
+TEST(ParserPicture, AttachmentPlacesAreCountedInTheBodyOnly)
+{
+    // Marked ignorable or not, in a table cell too; not in a skipped destination nor in HTML.
+    const RecordingOutput out = Record(R"({\rtf1 a{\*\objattph}b\objattph\'20c{\*\generator x\objattph})"
+                                       R"({\trowd\cellx100\intbl d\objattph\cell\row}\pard e})");
+    EXPECT_EQ(out.transcript, u"a[place 0]b[place 1] c[row 100]d[place 2]|[/row][/table]e");
+    const RecordingOutput html = Record(R"({\rtf1\fromhtml1 {\*\htmltag <p>}\objattph{\*\htmltag </p>}})");
+    EXPECT_EQ(html.transcript, u"[html]");
+    EXPECT_EQ(html.html, QStringLiteral("<p></p>"));
+}
+
 TEST(ParserHtml, RebuildsTheEncapsulatedHtml)
 {
     const RecordingOutput out = Record(

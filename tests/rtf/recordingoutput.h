@@ -47,6 +47,7 @@ public:
         }
         transcript += QStringLiteral("[row ") + edges.join(u',') + QStringLiteral("]");
     }
+    void AttachmentPlace(int place) override { transcript += QStringLiteral("[place %1]").arg(place); }
     void EndTableCell(const rtf::ParaFormat&) override { transcript += u"|"; }
     void EndTableRow() override { transcript += u"[/row]"; }
     void EndTable() override { transcript += u"[/table]"; }
