@@ -1,5 +1,6 @@
 // Attachments of a message: choosing their data and name, decoding nested streams, walking attached
 // messages, writing files.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,8 +9,10 @@
 
 #include "bytes.h"
 #include "conversionrun.h"
+#include "embeddeditems.h"
 #include "mapitags.h"
 #include "message.h"
+#include "messageclass.h"
 #include "messagerecord.h"
 #include "naming.h"
 #include "oleclass.h"
@@ -158,6 +161,43 @@ std::string ObjectFileName(Attachment& attachment, const SentName& sent, ByteSpa
     return std::string(kind) + " " + std::to_string(++numbers[std::string(kind)]) + extension;
 }
 
+// Whether the attachment holds an e-mail to read as the message it is: typed message/rfc822
+// (PR_ATTACH_MIME_TAG, MS-OXCMSG) or named *.eml, or the content of a clear-signed item.
+bool HoldsEmail(const MessageRecord& message, Attachment& attachment, std::string_view fileName)
+{
+    if (IsClearSignedItem(MessageClass(message.Fields()))) {
+        return true;
+    }
+    const variableLength* narrow
+        = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_STRING8, kPidTagAttachMimeTag));
+    const variableLength* wide
+        = MAPIFindProperty(&attachment.MAPI, PROP_TAG(PT_UNICODE, kPidTagAttachMimeTag));
+    if (IsEmailContentType(ValueText(IsValuePresent(narrow) ? narrow : wide))) {
+        return true;
+    }
+    constexpr std::string_view kExtension = ".eml";
+    if (fileName.size() <= kExtension.size()) {
+        return false;
+    }
+    const std::string_view extension = fileName.substr(fileName.size() - kExtension.size());
+    return std::equal(extension.begin(), extension.end(), kExtension.begin(),
+        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+// Reads the e-mail an attachment holds as a message the open one carries, through the reader the
+// front door installed; false when there is none, the walk is at its nesting limit, or the bytes are
+// no e-mail it reads. The nesting is the run's, which an e-mail and the Outlook items in it continue.
+bool ReadAttachedEmail(ConversionRun& run, ByteSpan bytes, int depth)
+{
+    const EmbeddedEmailReader* emails = run.Settings().embeddedEmails;
+    const int open = run.OpenMessage();
+    const int nesting = open < 0 ? depth : run.Summaries()[static_cast<std::size_t>(open)].depth;
+    if (!emails || bytes.empty() || depth >= kMaxNestingDepth || nesting >= kMaxNestingDepth) {
+        return false;
+    }
+    return emails->ConvertEmail(run, bytes);
+}
+
 // Decodes the payload as a nested TNEF stream when it starts with the signature. True when it was
 // handled as one (and so is not written as a file).
 bool ProcessNestedStream(ConversionRun& run, MessageRecord& message, const Payload& payload, int depth)
@@ -213,8 +253,14 @@ void ProcessAttachments(ConversionRun& run, MessageRecord& message, int depth)
         } else if (sent.generated) {
             sent.name = fileName; // no name was sent: the one made for it is the only one
         }
+        // An e-mail is an attached message and stays a file; other items go to the item reader.
         const AttachedItemReader* items = run.Settings().attachedItems;
-        const AttachedItemUse use = items ? items->Read(run, bytes, fileName, depth) : AttachedItemUse::File;
+        AttachedItemUse use = AttachedItemUse::File;
+        if (HoldsEmail(message, *attachment, fileName) && ReadAttachedEmail(run, bytes, depth)) {
+            use = AttachedItemUse::MessageAndFile;
+        } else if (items) {
+            use = items->Read(run, bytes, fileName, depth);
+        }
         if (!hasPayload || use == AttachedItemUse::Message) {
             continue;
         }

@@ -29,6 +29,7 @@ constexpr std::size_t kMaxHeldBodyBytes = 256u * 1024 * 1024;
 constexpr std::size_t kHeldBodyBytesOverInput = 32u * 1024 * 1024;
 class AttachedItemReader; // message.h
 class EmbeddedItemReader; // embeddeditems.h
+class EmbeddedEmailReader; // embeddeditems.h
 
 struct RunSettings {
     std::string outputFolder; // ends with '/'; empty for the current folder
@@ -52,6 +53,8 @@ struct RunSettings {
     const AttachedItemReader* attachedItems = nullptr;
     // Reads Outlook items held by e-mail parts; null for none.
     const EmbeddedItemReader* embeddedItems = nullptr;
+    // Reads e-mails attached to messages (an .eml, a signed item's content); null for none.
+    const EmbeddedEmailReader* embeddedEmails = nullptr;
 };
 
 enum class ProducedKind : int {
@@ -121,10 +124,12 @@ public:
 
     const RunSettings& Settings() const { return m_settings; }
     // The readers of what an input carries, set by the front door for the input it hands over.
-    void InstallItemReaders(const AttachedItemReader* attached, const EmbeddedItemReader* embedded)
+    void InstallItemReaders(const AttachedItemReader* attached, const EmbeddedItemReader* embedded,
+        const EmbeddedEmailReader* emails)
     {
         m_settings.attachedItems = attached;
         m_settings.embeddedItems = embedded;
+        m_settings.embeddedEmails = emails;
     }
     bool StopRequested() const { return m_settings.stop.stop_requested(); }
 
@@ -177,6 +182,7 @@ public:
 
     // The e-mail part whose streams are being converted; its files carry it.
     void SetPart(std::string part) { m_part = std::move(part); }
+    const std::string& Part() const { return m_part; }
 
     // The body counter of the stream being converted ("<subject><n>.rtf").
     int TakeBodyNumber() { return m_bodyCounter++; }

@@ -16,6 +16,7 @@
 #include "messageclass.h"
 #include "messagerecord.h"
 #include "naming.h"
+#include "nativebody.h"
 #include "proptext.h"
 #include "recordvalues.h"
 #include "summaryscope.h"
@@ -75,10 +76,12 @@ void ProcessTnefMessage(ConversionRun& run, MessageRecord& message, int depth)
         WriteVEvent(run, message);
     }
 
-    if (IsOrdinaryMail(messageClass, message.Naming())) {
+    // The RTF is written as the body file only when it is the form shown.
+    const NativeBody shown = ShownBodyForm(run, message);
+    if (shown == NativeBody::Rtf && IsOrdinaryMail(messageClass, message.Naming())) {
         WriteRtfBodyFile(run, message);
     }
-    summary.TakeBody(message);
+    summary.TakeBody(message, shown);
 
     ProcessAttachments(run, message, depth);
 }

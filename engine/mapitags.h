@@ -43,6 +43,7 @@ inline constexpr std::uint16_t kPidTagNormalizedSubject = 0x0E1D;
 inline constexpr std::uint16_t kPidTagBody = 0x1000;
 inline constexpr std::uint16_t kPidTagRtfCompressed = 0x1009;
 inline constexpr std::uint16_t kPidTagHtml = 0x1013; // PT_BINARY; PidTagBodyHtml is the PT_STRING8 form
+inline constexpr std::uint16_t kPidTagNativeBody = 0x1016; // PT_LONG, PR_NATIVE_BODY_INFO
 inline constexpr std::uint16_t kPidTagDisplayName = 0x3001;
 inline constexpr std::uint16_t kPidTagAddressType = 0x3002;
 inline constexpr std::uint16_t kPidTagEmailAddress = 0x3003;

@@ -35,6 +35,20 @@ bool IsOrdinaryMail(std::string_view messageClass, ClassNaming naming)
     return messageClass == "IPM.Note" || messageClass == "IPM" || messageClass == kTnefNote;
 }
 
+bool IsClearSignedItem(std::string_view messageClass)
+{
+    return EqualsIgnoringAsciiCase(messageClass, "IPM.Note.SMIME.MultipartSigned");
+}
+
+bool IsEmailContentType(std::string_view contentType)
+{
+    contentType = contentType.substr(0, contentType.find(';'));
+    while (!contentType.empty() && (contentType.back() == ' ' || contentType.back() == '\t')) {
+        contentType.remove_suffix(1);
+    }
+    return EqualsIgnoringAsciiCase(contentType, "message/rfc822");
+}
+
 ItemKind ConvertedKind(std::string_view messageClass)
 {
     if (messageClass == "IPM.Contact") {

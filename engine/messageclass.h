@@ -14,6 +14,13 @@ enum class ClassNaming { Tnef, Mapi };
 // "IPM.Microsoft Mail.Note" in a TNEF stream; "IPM.Note", "IPM" or that TNEF name in an Outlook item.
 bool IsOrdinaryMail(std::string_view messageClass, ClassNaming naming);
 
+// Whether the class is that of a clear-signed item, "IPM.Note.SMIME.MultipartSigned" without case: its
+// one attachment holds the multipart/signed MIME entity, the e-mail as it was signed (MS-OXOSMIME).
+bool IsClearSignedItem(std::string_view messageClass);
+
+// Whether a MIME content type names an e-mail: "message/rfc822" without case, parameters aside.
+bool IsEmailContentType(std::string_view contentType);
+
 // The converter of a class: exactly "IPM.Contact", "IPM.Task" or "IPM.Appointment", with case.
 ItemKind ConvertedKind(std::string_view messageClass);
 

@@ -270,7 +270,7 @@ MessageSummaryScope::~MessageSummaryScope()
     m_run.EndMessage();
 }
 
-void MessageSummaryScope::TakeBody(const MessageRecord& record)
+void MessageSummaryScope::TakeBody(const MessageRecord& record, NativeBody shown)
 {
     const TNEFStruct& message = record.Fields();
     MessageBody& body = m_run.Summaries()[m_index].body;
@@ -283,13 +283,23 @@ void MessageSummaryScope::TakeBody(const MessageRecord& record)
             return;
         }
     }
-    if (TakeRtfBody(record, body)) {
-        return;
-    }
-    if (FindHtmlBody(message, body.text)) {
-        body.form = BodyForm::Html;
-    } else if (FindTextBody(message, body.text)) {
-        body.form = BodyForm::Text;
+    // The form shown first, then the others in the order RTF, HTML, plain text.
+    const std::array<NativeBody, 3> order = shown == NativeBody::Html
+        ? std::array { NativeBody::Html, NativeBody::Rtf, NativeBody::Text }
+        : shown == NativeBody::Text ? std::array { NativeBody::Text, NativeBody::Rtf, NativeBody::Html }
+                                    : std::array { NativeBody::Rtf, NativeBody::Html, NativeBody::Text };
+    for (const NativeBody form : order) {
+        if (form == NativeBody::Rtf && TakeRtfBody(record, body)) {
+            return;
+        }
+        if (form == NativeBody::Html && FindHtmlBody(message, body.text)) {
+            body.form = BodyForm::Html;
+            break;
+        }
+        if (form == NativeBody::Text && FindTextBody(message, body.text)) {
+            body.form = BodyForm::Text;
+            break;
+        }
     }
     if (body.form != BodyForm::None && !m_run.ReserveBodyBytes(body.text.size())) {
         NoteBodyLeftOut(body.text.size());

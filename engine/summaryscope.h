@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversionrun.h"
+#include "nativebody.h"
 
 class MessageRecord; // messagerecord.h
 struct Attachment; // libytnef.h
@@ -19,8 +20,8 @@ public:
     MessageSummaryScope& operator=(const MessageSummaryScope&) = delete;
 
     // Called after the body step and before the attachments: takes the RTF body file that this
-    // message registered, else its best other body.
-    void TakeBody(const MessageRecord& message);
+    // message registered, else its body in the form `shown` (ShownBodyForm), else in another form.
+    void TakeBody(const MessageRecord& message, NativeBody shown);
 
 private:
     // The RTF body when it fits the run's held-body budget; false to look for another body.

@@ -1,6 +1,7 @@
 // The front door: each kind of input to its reader, with the readers it needs for what it carries.
 #include "convertinput.h"
 
+#include "attachedemails.h"
 #include "convert.h"
 #include "emailinput.h"
 #include "inputfile.h"
@@ -10,8 +11,8 @@
 InputResult ConvertInput(ConversionRun& run, const InputFile& input)
 {
     // A TNEF stream and an e-mail may carry Outlook items, an Outlook item attached messages of its
-    // own: the Outlook reader reads each where the walk meets it.
-    run.InstallItemReaders(&OutlookItemReader(), &EmbeddedOutlookItemReader());
+    // own and e-mails: the Outlook reader and the e-mail reader read each where the walk meets it.
+    run.InstallItemReaders(&OutlookItemReader(), &EmbeddedOutlookItemReader(), &AttachedEmailReader());
     switch (KindOf(input)) {
     case InputKind::Tnef:
         return ConvertTnefInput(run, input.Descriptor(), input.Size());

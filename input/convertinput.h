@@ -10,8 +10,8 @@ class InputFile;
 class SpoolAllowance;
 
 // Hands the open input to the reader of its kind, after installing in the run the readers that one
-// needs for what it may carry (Outlook items attached to a TNEF stream or an e-mail). NotTnef for an
-// input of no kind that is read.
+// needs for what it may carry (Outlook items attached to a TNEF stream or an e-mail, e-mails attached
+// to a message). NotTnef for an input of no kind that is read.
 InputResult ConvertInput(ConversionRun& run, const InputFile& input);
 
 // OpenInput, then ConvertInput: what the window and the command line do with a path ("-" for

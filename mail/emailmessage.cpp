@@ -473,3 +473,11 @@ void ConvertEmails(ConversionRun& run, const ParsedMail& mail)
         ConvertMboxEmails(run, GMIME_STREAM_FS(mail.stream.get())->fd);
     }
 }
+
+void ConvertAttachedEmail(ConversionRun& run, GMimeMessage* message)
+{
+    const std::string outer = run.Part();
+    const std::string prefix = outer.empty() ? std::string() : outer + ", ";
+    EmailWalk(run, prefix).AddEmail(message, std::string());
+    run.SetPart(outer);
+}

@@ -44,6 +44,14 @@ std::int64_t SkipByteOrderMark(int fd)
     return 0;
 }
 
+// An entity with no message header but its own Content-Type: what a clear-signed Outlook item's
+// attachment holds (multipart/signed), an e-mail all the same.
+bool IsMimeEntity(GMimeMessage* message)
+{
+    GMimeObject* body = g_mime_message_get_mime_part(message);
+    return body != nullptr && g_mime_object_get_header(body, "Content-Type") != nullptr;
+}
+
 struct Walk {
     std::size_t parts = 0;
     std::string prefix; // names the message of an mbox
@@ -113,6 +121,21 @@ MessageReader::MessageReader(int fd, bool mbox)
     }
 }
 
+MessageReader::MessageReader(ByteSpan bytes)
+    : m_mbox(false)
+    , m_start(0)
+    , m_outline(false, kMaxOpeningLines, kMaxMimeDepth)
+    , m_stream(g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+    , m_parser(g_mime_parser_new_with_stream(m_stream.get()))
+    , m_options(g_mime_parser_options_new())
+    , m_inMemory(true)
+{
+    g_mime_parser_set_format(m_parser.get(), GMIME_FORMAT_MESSAGE);
+    g_mime_parser_options_set_warning_callback(m_options.get(), NoteNestingOverflow, &m_overflow);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_refused = !m_outline.Feed(text) || m_outline.Finish() != OutlineResult::Within;
+}
+
 bool MessageReader::StartNextMessage(bool& quotedFrom)
 {
     MboxMessage range;
@@ -133,6 +156,9 @@ MessageReader::Step MessageReader::Next(
     GPtr<GMimeMessage>& message, std::string& prefix, std::vector<TnefPart>* found)
 {
     message.reset();
+    if (m_refused) {
+        return Step::TooComplex;
+    }
     while (!m_done) {
         bool quotedFrom = false;
         if (m_mbox ? !StartNextMessage(quotedFrom) : g_mime_parser_eos(m_parser.get())) {
@@ -146,7 +172,7 @@ MessageReader::Step MessageReader::Next(
         if (m_overflow || !m_outline.Within()) {
             return Step::TooComplex;
         }
-        if (!next || !HasMessageHeader(next.get())) {
+        if (!next || !(HasMessageHeader(next.get()) || (m_inMemory && IsMimeEntity(next.get())))) {
             continue;
         }
         Walk walk;
@@ -174,5 +200,8 @@ MessageReader::Step MessageReader::Next(
 
 bool MessageReader::FinishWithin()
 {
+    if (m_inMemory) {
+        return !m_refused;
+    }
     return m_stream && FinishOutline(m_stream.get()) && m_outline.Finish() == OutlineResult::Within;
 }

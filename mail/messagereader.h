@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "mboxsplitter.h"
 #include "mimeoutline.h"
 #include "parsedmail.h"
@@ -27,6 +28,9 @@ struct ParserOptionsFree {
 class MessageReader {
 public:
     MessageReader(int fd, bool mbox);
+    // One e-mail held in memory (an attachment of another input), copied into the reader's stream and
+    // checked whole against the caps before it is parsed.
+    explicit MessageReader(ByteSpan bytes);
     MessageReader(const MessageReader&) = delete;
     MessageReader& operator=(const MessageReader&) = delete;
 
@@ -57,6 +61,8 @@ private:
     std::unique_ptr<GMimeParserOptions, ParserOptionsFree> m_options;
     std::optional<MboxSplitter> m_splitter; // an mbox's; reads the descriptor the stream owns
     bool m_overflow = false;
+    bool m_inMemory = false; // the outline was fed the whole e-mail before the parse
+    bool m_refused = false; // an e-mail in memory over the caps: it is not parsed
     int m_index = 0; // of the last message read, those without a mail header too
     bool m_done = false;
 };

@@ -26,6 +26,9 @@ struct ParsedMail {
     bool mbox = false;
 };
 
+// Initialises GMime once for the process, before the first parse.
+void InitGMime();
+
 // Decodes the part's content (base64, quoted-printable, uuencode or as is). No decoder makes more
 // bytes than it reads; a result that would is refused rather than trusted.
 bool DecodeContent(GMimePart* part, std::vector<std::uint8_t>& out);

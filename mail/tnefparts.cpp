@@ -17,15 +17,11 @@
 
 #include "parsedmail.h"
 
-namespace {
-
 void InitGMime()
 {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 }
-
-} // namespace
 
 bool IsTnefPart(GMimePart* part)
 {

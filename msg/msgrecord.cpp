@@ -301,17 +301,7 @@ struct MsgRecord::Reading {
         if (!title.empty()) {
             StoreText(attachment.Title, title);
         }
-        if (GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102")) {
-            std::size_t size = 0;
-            bool ok = false;
-            BYTE* bytes = ReadWholeStreamForRecord(data.get(), file, size, ok);
-            damaged = damaged || !ok;
-            // An empty value is present with no data, as the TNEF readers leave it.
-            attachment.FileData = { size == 0 ? nullptr : bytes, static_cast<int>(size) };
-            if (size == 0) {
-                std::free(bytes);
-            }
-        }
+        StoreAttachmentData(storage, attachment);
         GObjectPtr<GsfInput> object = ChildByName(storage, "__substg1.0_3701000D");
         GsfInfile* objectStorage = AsStorage(object.get());
         if (!objectStorage) {
@@ -322,6 +312,22 @@ struct MsgRecord::Reading {
         } else {
             StoreObject(objectStorage, attachment);
         }
+    }
+
+    // PR_ATTACH_DATA_BIN as the attachment's data. A stream that is there but empty keeps its buffer
+    // (the zero byte after no data), as the TNEF readers keep an empty data attribute: the walk writes
+    // it as a file of 0 bytes. One that cannot be read has no data.
+    void StoreAttachmentData(GsfInfile* storage, Attachment& attachment)
+    {
+        GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102");
+        if (!data) {
+            return;
+        }
+        std::size_t size = 0;
+        bool ok = false;
+        BYTE* bytes = ReadWholeStreamForRecord(data.get(), file, size, ok);
+        damaged = damaged || !ok;
+        attachment.FileData = { bytes, static_cast<int>(size) };
     }
 
     // An embedded message storage, read down to the walk's nesting limit, as the message that

@@ -425,6 +425,26 @@ class ItemJsonTest(JsonChecks, TempFolderTest):
                 self.assertEqual(messages[0]["from"], sender)
                 self.assertEqual(messages[0]["meeting"]["response"], response)
 
+    def test_an_outlook_items_content_in_the_form_it_holds_it(self):
+        folder = self.tmp()
+        out = os.path.join(folder, "out")
+        result = run("--json", "-o", out, make_stream(folder, "msg-content"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = json.loads(result.stdout)
+        messages = report["messages"]
+        for index, message in enumerate(messages):
+            self.check_message(index, message, len(messages))
+        # Its body as HTML, the form it was written in; the attached e-mail with its own body and file.
+        self.assertEqual([(m["subject"], m["parent"], m["class"], m["body"]["form"]) for m in messages],
+                         [("Content", None, "IPM.Note", "html"), ("Forwarded mail", 0, "message/rfc822", "text")])
+        eml_size = os.path.getsize(os.path.join(out, "forwarded.eml"))
+        self.assertEqual([(os.path.basename(f["path"]), f["kind"], f["size"], f["message"]) for f in report["files"]],
+                         [("forwarded.eml", "file", eml_size, 0), ("empty.txt", "file", 0, 0),
+                          ("notes.txt", "file", 5, 1)])
+        with open(os.path.join(out, "notes.txt"), "rb") as notes:
+            self.assertEqual(notes.read(), b"notes")
+        self.assertEqual(os.path.getsize(os.path.join(out, "empty.txt")), 0)
+
 
 class CommandLineTest(TempFolderTest):
     def test_missing_file_exits_1_naming_it(self):

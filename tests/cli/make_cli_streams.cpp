@@ -7,6 +7,9 @@
 //   make-cli-streams old-response OUT   a meeting response of TNEF's old class name (tentative)
 //   make-cli-streams msg-response OUT   an Outlook item: an accepting meeting response from an Exchange
 //                                       sender whose SMTP address only its transport headers give
+//   make-cli-streams msg-content OUT    an Outlook item written as HTML (its RTF made from it), carrying an
+//                                       e-mail (forwarded.eml, which holds notes.txt) and an empty file
+#include "mimewriter.h"
 #include "msgwriter.h"
 #include "tnefwriter.h"
 
@@ -106,6 +109,31 @@ msg_fixture::Message MsgResponse()
     return response;
 }
 
+msg_fixture::Message MsgContent()
+{
+    const std::string rtf = "{\\rtf1\\ansi\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}Written as HTML}";
+    const std::string html = "<html><body><p>Written as HTML</p></body></html>";
+    msg_fixture::Message message;
+    message.Props()
+        .Unicode(0x001A, u"IPM.Note")
+        .Unicode(0x0037, u"Content")
+        .Binary(0x1009, CompressRtf(rtf))
+        .Binary(0x1013, msg_fixture::ByteVector(html.begin(), html.end()));
+    const std::string eml
+        = mime_fixture::Write(mime_fixture::Multipart("mixed",
+                                  { mime_fixture::Text("Read me"),
+                                      mime_fixture::Leaf({ 'n', 'o', 't', 'e', 's' }, "text", "plain",
+                                          mime_fixture::Encoding::Base64, "notes.txt") }),
+            "Forwarded mail");
+    message.AddAttachment()
+        .Data(msg_fixture::ByteVector(eml.begin(), eml.end()))
+        .Props()
+        .Unicode(0x3707, u"forwarded.eml")
+        .Unicode(0x370E, u"message/rfc822");
+    message.AddAttachment().Data({}).Props().Unicode(0x3707, u"empty.txt");
+    return message;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,10 +151,12 @@ int main(int argc, char** argv)
         WriteFile(argv[2], OldResponse().Bytes());
     } else if (kind == "msg-response") {
         return MsgResponse().WriteTo(argv[2]) ? 0 : 1;
+    } else if (kind == "msg-content") {
+        return MsgContent().WriteTo(argv[2]) ? 0 : 1;
     } else {
         std::fputs(
             "usage: make-cli-streams names OUT NAME... | every-kind OUT | task OUT | html-picture OUT | "
-            "old-response OUT | msg-response OUT\n",
+            "old-response OUT | msg-response OUT | msg-content OUT\n",
             stderr);
         return 2;
     }

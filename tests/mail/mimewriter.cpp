@@ -132,3 +132,16 @@ std::string Write(const Node& body, const Headers& headers)
 }
 
 } // namespace mime_fixture
+
+namespace mime_fixture {
+
+std::string WriteEntity(const Node& node)
+{
+    InitGMime();
+    std::unique_ptr<GMimeStream, Unref> stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(node.get(), nullptr, stream.get());
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+} // namespace mime_fixture

@@ -50,4 +50,8 @@ struct Headers {
 };
 std::string Write(const Node& body, const Headers& headers);
 
+// The node alone, its own header fields and content with no message header around it: the MIME entity
+// that a clear-signed Outlook item's attachment holds.
+std::string WriteEntity(const Node& node);
+
 } // namespace mime_fixture

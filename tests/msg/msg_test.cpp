@@ -618,6 +618,164 @@ TEST_F(MsgTest, ItemsAndPicturesCarriedByOtherInputs)
     }
 }
 
+// What an item holds, in the form it holds it: the body in its native form, e-mails attached to it
+// (an .eml, a signed item's content) as attached messages, empty attachments as files of 0 bytes.
+TEST_F(MsgTest, WhatAnItemHoldsInTheFormItHoldsIt)
+{
+    const std::string html = "<html><body><p>Native</p></body></html>";
+    const ByteVector plainRtf = tnef_fixture::CompressRtf("{\\rtf1\\ansi Made as RTF}");
+    const ByteVector htmlRtf = tnef_fixture::CompressRtf(
+        "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0 Arial;}}{\\*\\htmltag <p>}Native}");
+    // Bodies in two forms, and which one PR_NATIVE_BODY_INFO names (0: none).
+    const auto twoBodies = [&](const ByteVector& rtf, std::int32_t native, bool withHtml = true) {
+        Message m = Mail(u"Both");
+        m.Props().Unicode(0x1000, u"Native as text").Binary(0x1009, rtf);
+        if (withHtml) {
+            m.Props().Binary(0x1013, Bytes(html));
+        }
+        if (native != 0) {
+            m.Props().Long(0x1016, native);
+        }
+        return m;
+    };
+    const mime_fixture::Node inner = mime_fixture::Multipart("mixed",
+        { mime_fixture::Text("Read me"),
+            mime_fixture::Leaf(
+                Bytes("notes"), "text", "plain", mime_fixture::Encoding::Base64, "notes.txt") });
+    mime_fixture::Headers headers;
+    headers.subject = "Forwarded mail";
+    const std::string eml = mime_fixture::Write(inner, headers);
+    const std::string signedEntity = mime_fixture::WriteEntity(mime_fixture::Multipart("signed",
+        { mime_fixture::Multipart("mixed",
+              { mime_fixture::Text("Signed words"),
+                  mime_fixture::Leaf(
+                      Bytes("doc"), "application", "pdf", mime_fixture::Encoding::Base64, "doc.pdf") }),
+            mime_fixture::Leaf(Bytes("sig"), "application", "pkcs7-signature", mime_fixture::Encoding::Base64,
+                "smime.p7s") }));
+
+    struct Row {
+        const char* what;
+        std::function<Message()> build;
+        BodyForm form; // of the top message
+        std::string bodyText; // a piece of it, for the forms held as text
+        std::vector<std::string> produced;
+        // The attached message, when there is one: its subject and a piece of its body text.
+        std::optional<std::pair<std::string, std::string>> attached = std::nullopt;
+    };
+    const std::vector<Row> rows = {
+        { "PR_NATIVE_BODY_INFO 3: the HTML, and no RTF body file", [&] { return twoBodies(plainRtf, 3); },
+            BodyForm::Html, "<p>Native</p>", {} },
+        { "an RTF made from HTML: the HTML", [&] { return twoBodies(htmlRtf, 0); }, BodyForm::Html,
+            "<p>Native</p>", {} },
+        { "an RTF of its own beside HTML: the RTF, written as before", [&] { return twoBodies(plainRtf, 0); },
+            BodyForm::RtfFile, "", { "Both0.rtf" } },
+        { "PR_NATIVE_BODY_INFO 2 over an RTF made from HTML: the RTF", [&] { return twoBodies(htmlRtf, 2); },
+            BodyForm::RtfFile, "", { "Both0.rtf" } },
+        { "PR_NATIVE_BODY_INFO 1: the plain text", [&] { return twoBodies(plainRtf, 1); }, BodyForm::Text,
+            "Native as text", {} },
+        { "PR_NATIVE_BODY_INFO 3 with no HTML: the RTF that holds it",
+            [&] { return twoBodies(htmlRtf, 3, false); }, BodyForm::RtfFile, "", { "Both0.rtf" } },
+        { "an attachment typed message/rfc822: an attached message, and still a file",
+            [&] {
+                Message m = Mail(u"Carrier");
+                m.AddAttachment()
+                    .Data(Bytes(eml))
+                    .Props()
+                    .Unicode(0x3707, u"forwarded")
+                    .Unicode(0x370E, u"message/rfc822");
+                return m;
+            },
+            BodyForm::None, "", { "forwarded", "notes.txt" },
+            std::pair { std::string("Forwarded mail"), std::string("Read me") } },
+        { "an attachment named *.eml: an attached message, and still a file",
+            [&] {
+                Message m = Mail(u"Carrier");
+                m.AddAttachment().Data(Bytes(eml)).Props().Unicode(0x3707, u"Saved.EML");
+                return m;
+            },
+            BodyForm::None, "", { "Saved.EML", "notes.txt" },
+            std::pair { std::string("Forwarded mail"), std::string("Read me") } },
+        { "an .eml that holds no e-mail: a file only",
+            [&] {
+                Message m = Mail(u"Carrier");
+                m.AddAttachment().Data(Bytes("\x01\x02 no header here")).Props().Unicode(0x3707, u"junk.eml");
+                return m;
+            },
+            BodyForm::None, "", { "junk.eml" } },
+        { "a clear-signed item: its content an attached message, the signature a file",
+            [&] {
+                Message m;
+                m.Props().Unicode(0x001A, u"IPM.Note.SMIME.MultipartSigned").Unicode(0x0037, u"Signed");
+                m.AddAttachment().Data(Bytes(signedEntity)).Props().Unicode(0x370E, u"multipart/signed");
+                return m;
+            },
+            BodyForm::None, "", { "attachment1", "doc.pdf", "smime.p7s" },
+            std::pair { std::string(), std::string("Signed words") } },
+        { "an empty attachment stream: a file of 0 bytes, as for TNEF",
+            [&] {
+                Message m = Mail(u"Empty");
+                m.AddAttachment().Data({}).Props().Unicode(0x3707, u"empty.txt");
+                m.AddAttachment().Data(Bytes("x")).Props().Unicode(0x3707, u"full.txt");
+                return m;
+            },
+            BodyForm::None, "", { "empty.txt", "full.txt" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(Convert(row.build().Bytes()).Converted());
+        EXPECT_EQ(Produced(), row.produced);
+        ASSERT_EQ(Summaries().size(), row.attached ? 2u : 1u);
+        const MessageBody& body = Summaries()[0].body;
+        EXPECT_EQ(body.form, row.form);
+        if (!row.bodyText.empty()) {
+            EXPECT_NE(body.text.find(row.bodyText), std::string::npos) << body.text;
+        }
+        if (row.attached) {
+            const MessageSummary& attached = Summaries()[1];
+            EXPECT_EQ(attached.parent, 0);
+            EXPECT_EQ(attached.messageClass, "message/rfc822");
+            EXPECT_EQ(attached.subject, row.attached->first);
+            EXPECT_EQ(attached.body.form, BodyForm::Text);
+            EXPECT_NE(attached.body.text.find(row.attached->second), std::string::npos) << attached.body.text;
+            // The attachment is the item's file; what the e-mail holds, the attached message's.
+            for (const ProducedFile& file : m_run.Files()) {
+                const bool own = file.path == m_folder + row.produced.front();
+                EXPECT_EQ(file.message, own ? 0 : 1) << file.path;
+            }
+        }
+    }
+    // The files' bytes: the e-mail whole, what it holds decoded, an empty stream empty.
+    ASSERT_TRUE(Convert(rows[6].build().Bytes()).Converted());
+    EXPECT_EQ(Text("forwarded"), eml);
+    EXPECT_EQ(Text("notes.txt"), "notes");
+    ASSERT_TRUE(Convert(rows.back().build().Bytes()).Converted());
+    EXPECT_TRUE(Read("empty.txt").empty());
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "empty.txt"));
+}
+
+// Outlook items and e-mails inside each other, each holding the other, are read down to the nesting
+// limit and no further.
+TEST_F(MsgTest, ItemsAndEmailsInsideEachOtherStopAtTheNestingLimit)
+{
+    ByteVector item = Mail(u"Innermost").Bytes();
+    for (int level = 0; level < 20; ++level) {
+        const std::string mail = mime_fixture::Write(mime_fixture::Multipart("mixed",
+            { mime_fixture::Text("level"),
+                mime_fixture::Leaf(
+                    item, "application", "vnd.ms-outlook", mime_fixture::Encoding::Base64, "item.msg") }));
+        Message carrier = Mail(u"Carrier");
+        carrier.AddAttachment().Data(Bytes(mail)).Props().Unicode(0x3707, u"mail.eml");
+        item = carrier.Bytes();
+    }
+    ASSERT_TRUE(Convert(item).Converted());
+    int deepest = 0;
+    for (const MessageSummary& summary : Summaries()) {
+        deepest = std::max(deepest, summary.depth);
+    }
+    EXPECT_EQ(deepest, kMaxNestingDepth);
+    EXPECT_NE(Summaries().back().subject, "Innermost");
+}
+
 // 8-bit texts are read in the item's code page: PR_MESSAGE_CODEPAGE, else PR_INTERNET_CPID, else the one
 // PR_MESSAGE_LOCALE_ID implies; an attachment's in its own, else the message's.
 TEST_F(MsgTest, EightBitTextsInTheItemsCodePage)
