@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "boxedoptional.h"
+
 // A point in time as the message gives it. File times are UTC; the old date attributes carry no
 // zone and are kept as written.
 struct MessageTime {
@@ -91,9 +93,10 @@ struct MessageSummary {
     std::optional<MessageTime> received;
     Importance importance = Importance::Unknown;
     MessageBody body;
-    std::optional<MeetingSummary> meeting;
-    std::optional<TaskSummary> task;
-    std::optional<ContactSummary> contact;
+    // Held apart: an mbox lists a summary per e-mail, and few messages are any of these.
+    BoxedOptional<MeetingSummary> meeting;
+    BoxedOptional<TaskSummary> task;
+    BoxedOptional<ContactSummary> contact;
     // The file name of the e-mail part that carried this message's TNEF stream; empty for none.
     std::string carrier;
     // What the message does not show because it is encrypted or signed in a form not read here.

@@ -9,7 +9,8 @@
 
 InputResult ConvertEmailInput(ConversionRun& run, int fd, bool mbox)
 {
-    const MailScan scan = FindTnefParts(fd, mbox);
+    // The walk finds the parts again as it converts; the scan only holds the file to the caps.
+    const MailScan scan = FindTnefParts(fd, mbox, false);
     switch (scan.result) {
     case MailScanResult::NotMessage:
         return { InputStatus::NotTnef, 0, std::string(FactsOf(InputStatus::NotTnef).meaning) };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "blockreadstream.h"
+#include "boundaryend.h"
 #include "fromunquote.h"
 #include "tnefparts.h"
 
@@ -79,7 +80,12 @@ bool Visit(GMimeObject* object, int depth, const std::string& origin, Walk& walk
         GMimeObject* body = inner != nullptr ? g_mime_message_get_mime_part(inner) : nullptr;
         return body == nullptr || Visit(body, depth + 1, origin.empty() ? "1" : origin, walk);
     }
-    if (walk.found == nullptr || !GMIME_IS_PART(object)) {
+    if (!GMIME_IS_PART(object)) {
+        return true;
+    }
+    // Before anything reads the content: the scan's walk and the conversion's read it as mended.
+    MendBoundaryEnd(GMIME_PART(object));
+    if (walk.found == nullptr) {
         return true;
     }
     const bool tnef = IsTnefPart(GMIME_PART(object));

@@ -156,7 +156,7 @@ bool ReadTnefPart(const TnefPart& part, std::vector<std::uint8_t>& bytes)
     return part.part != nullptr && DecodeContent(part.part, bytes);
 }
 
-MailScan FindTnefParts(int fd, bool mbox)
+MailScan FindTnefParts(int fd, bool mbox, bool listParts)
 {
     MailScan scan;
     scan.result = MailScanResult::NotMessage;
@@ -183,7 +183,7 @@ MailScan FindTnefParts(int fd, bool mbox)
         GPtr<GMimeMessage> message;
         std::string prefix;
         const std::size_t partsBefore = scan.parts.size();
-        const MessageReader::Step step = reader.Next(message, prefix, &scan.parts);
+        const MessageReader::Step step = reader.Next(message, prefix, listParts ? &scan.parts : nullptr);
         if (step == MessageReader::Step::TooComplex) {
             scan.parts.clear();
             scan.result = MailScanResult::TooComplex;

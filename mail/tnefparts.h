@@ -45,8 +45,10 @@ struct MailScan {
 // e-mail, or with `mbox` an mbox of them, and if so its TNEF parts: those typed application/ms-tnef
 // or application/vnd.ms-tnef and those named winmail.dat, in attached messages too; and the parts that may
 // hold an Outlook item (typed application/vnd.ms-outlook or application/octet-stream, or named *.msg). Every
-// part is counted before anything is decoded; no part's content is read here.
-MailScan FindTnefParts(int fd, bool mbox);
+// part is counted before anything is decoded; no part's content is read here. Without `listParts` the
+// parts are only counted, not listed: a conversion of an mbox reads each e-mail again, and a list of the
+// parts of every e-mail would grow with the mbox.
+MailScan FindTnefParts(int fd, bool mbox, bool listParts = true);
 
 // The decoded stream of a part the scan found; false when it cannot be decoded within its bound.
 bool ReadTnefPart(const TnefPart& part, std::vector<std::uint8_t>& bytes);
