@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <gsf/gsf-input.h>
 
 #include "bytes.h"
+#include "readbudget.h"
 
 struct GObjectUnref {
     void operator()(void* object) const;
@@ -27,6 +29,15 @@ struct CompoundFile {
     GObjectPtr<GsfInfile> root;
     std::uint64_t fileSize = 0;
     std::uint64_t unread = 0; // bytes that streams may still be read for
+    // What the run lets the reading take: its stop token, asked between properties, and its
+    // bookkeeping budget (null for none), charged for what the record holds.
+    std::stop_token stop;
+    ReadBudget* budget = nullptr;
+    // Children that the directory names but that cannot be opened (a looping sector chain).
+    std::uint64_t unopenable = 0;
+
+    // Takes `cost` from the budget; false when it has run out.
+    bool Charge(std::uint64_t cost) { return !budget || budget->Take(cost); }
 };
 
 enum class CompoundOpen { Opened, NotCompound, Damaged };
@@ -36,8 +47,12 @@ CompoundOpen OpenCompoundMemory(ByteSpan bytes, CompoundFile& file);
 // The compound file open at `fd`, read from its start; the descriptor stays the caller's.
 CompoundOpen OpenCompoundFile(int fd, CompoundFile& file);
 
-// A storage's child by name; null when there is none.
+// A storage's child by name; null when there is none or it cannot be opened.
 GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name);
+// The same, counting a child that is there but cannot be opened in `file.unopenable`.
+GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name, CompoundFile& file);
+// A storage's child by its index (0 to the number of children), counted as ChildByName does.
+GObjectPtr<GsfInput> ChildByIndex(GsfInfile* storage, int index, CompoundFile& file);
 // The child as a storage; null when it is a stream.
 GsfInfile* AsStorage(GsfInput* child);
 
