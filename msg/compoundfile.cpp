@@ -216,6 +216,28 @@ std::optional<std::vector<unsigned char>> ReadWholeStream(GsfInput* stream, Comp
     return bytes;
 }
 
+const unsigned char* StreamInPlace(GsfInput* stream, const CompoundFile& file)
+{
+    if (!stream || file.inPlace.empty() || AsStorage(stream)) {
+        return nullptr;
+    }
+    const gsf_off_t size = gsf_input_size(stream);
+    if (size <= 0 || static_cast<std::uint64_t>(size) > file.inPlace.size()
+        || gsf_input_seek(stream, 0, G_SEEK_SET)) {
+        return nullptr;
+    }
+    // Without a buffer of ours libgsf hands out its source's bytes when the sectors are contiguous,
+    // else a buffer of its own (which is no view).
+    const guint8* bytes = gsf_input_read(stream, static_cast<std::size_t>(size), nullptr);
+    const unsigned char* start = file.inPlace.data();
+    const unsigned char* end = start + file.inPlace.size();
+    if (!bytes || bytes < start || bytes > end
+        || static_cast<std::uint64_t>(end - bytes) < static_cast<std::uint64_t>(size)) {
+        return nullptr;
+    }
+    return bytes;
+}
+
 unsigned char* ReadWholeStreamForRecord(GsfInput* stream, CompoundFile& file, std::size_t& size, bool& ok)
 {
     size = 0;

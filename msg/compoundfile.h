@@ -35,6 +35,8 @@ struct CompoundFile {
     ReadBudget* budget = nullptr;
     // Children that the directory names but that cannot be opened (a looping sector chain).
     std::uint64_t unopenable = 0;
+    // The bytes of a file read in place (they outlive what is read from them); empty otherwise.
+    ByteSpan inPlace;
 
     // Takes `cost` from the budget; false when it has run out.
     bool Charge(std::uint64_t cost) { return !budget || budget->Take(cost); }
@@ -59,6 +61,9 @@ GsfInfile* AsStorage(GsfInput* child);
 // A stream's bytes, read whole; nothing when the stream is a storage, claims more than the file has
 // left unread, or cannot be read to its end.
 std::optional<std::vector<unsigned char>> ReadWholeStream(GsfInput* stream, CompoundFile& file);
+// A stream's bytes where they lie whole in the bytes of a file read in place (its sectors one after
+// the other); null when they do not, the file is not read in place, or the stream is empty.
+const unsigned char* StreamInPlace(GsfInput* stream, const CompoundFile& file);
 // Reads into a buffer from malloc (with one zero byte after the data), for libytnef's record; null
 // with `size` 0 for the same failures, and for an empty stream a buffer holding only the zero byte.
 unsigned char* ReadWholeStreamForRecord(GsfInput* stream, CompoundFile& file, std::size_t& size, bool& ok);

@@ -302,6 +302,7 @@ struct MsgRecord::Reading {
         ++attachmentsRead;
         const std::size_t number = attachmentsRead;
         ReadAttachment(storage, attachment, into, depth);
+        KeepDataInPlace(storage, attachment, into);
         if (damaged || file.unopenable != unopenable) {
             damaged = true;
             std::string text = "attachment " + std::to_string(number);
@@ -318,6 +319,24 @@ struct MsgRecord::Reading {
             }
         }
         damaged = damaged || before;
+    }
+
+    // In an item read in place, the attachment's data as a view into the item's bytes where they lie
+    // whole there: the copy goes at once, so that the item nested in it holds no copy of its own.
+    void KeepDataInPlace(GsfInfile* storage, Attachment& attachment, MessageRecord& into)
+    {
+        if (file.inPlace.empty() || !attachment.FileData.data) {
+            return;
+        }
+        GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102");
+        const unsigned char* bytes = StreamInPlace(data.get(), file);
+        if (!bytes || gsf_input_size(data.get()) != attachment.FileData.size) {
+            return;
+        }
+        std::free(attachment.FileData.data);
+        // The walk only reads attachment data; the record lets the view go, never frees it.
+        attachment.FileData.data = const_cast<BYTE*>(bytes);
+        into.KeepAsView(attachment.FileData);
     }
 
     std::size_t attachmentsRead = 0; // in the order of the walk, attached messages' ones included
@@ -448,6 +467,17 @@ MsgRecord MsgRecord::DecodeFile(int fd, std::stop_token stop, ReadBudget* budget
     CompoundFile file;
     file.budget = budget;
     decoded.m_result = Reading::Decode(OpenCompoundFile(fd, file), file, decoded, std::move(stop));
+    return decoded;
+}
+
+MsgRecord MsgRecord::DecodeInPlace(ByteSpan bytes, std::stop_token stop, ReadBudget* budget)
+{
+    MsgRecord decoded;
+    CompoundFile file;
+    file.budget = budget;
+    const CompoundOpen opened = OpenCompoundMemory(bytes, file);
+    file.inPlace = bytes;
+    decoded.m_result = Reading::Decode(opened, file, decoded, std::move(stop));
     return decoded;
 }
 

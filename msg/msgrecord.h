@@ -28,6 +28,9 @@ public:
     // record holds is charged to `budget` (none when null), and where it runs out the rest is left out.
     static MsgRecord DecodeFile(int fd, std::stop_token stop = {}, ReadBudget* budget = nullptr);
     static MsgRecord DecodeMemory(ByteSpan bytes, std::stop_token stop = {}, ReadBudget* budget = nullptr);
+    // DecodeMemory for bytes that outlive the record: attachment data that lie whole in them are
+    // views, not copies, so that items nested in items hold one copy of the bytes in all.
+    static MsgRecord DecodeInPlace(ByteSpan bytes, std::stop_token stop = {}, ReadBudget* budget = nullptr);
 
     MsgRecord(MsgRecord&&) noexcept;
     MsgRecord& operator=(MsgRecord&&) noexcept;

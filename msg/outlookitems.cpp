@@ -51,7 +51,8 @@ public:
             return AttachedItemUse::File;
         }
         if (depth < kMaxNestingDepth) {
-            MsgRecord item = MsgRecord::DecodeMemory(payload, run.Settings().stop, &run.Budget());
+            // The payload is the carrier's, which outlives the item: read in place.
+            MsgRecord item = MsgRecord::DecodeInPlace(payload, run.Settings().stop, &run.Budget());
             if (item.Result() != MsgResult::NotOutlookItem) {
                 NoteDamage(run, item, "The Outlook item " + std::string(fileName));
                 NoteReadBudget(run);

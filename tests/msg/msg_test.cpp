@@ -949,6 +949,35 @@ TEST_F(MsgTest, BudgetAndStopBoundTheReading)
     EXPECT_EQ(stopped.Get().Fields().MapiProperties.count, 0u);
 }
 
+// Items attached as .msg files to items are read in place from their carrier's bytes: each level's
+// file is still written whole, with the bytes it was sent with.
+TEST_F(MsgTest, ItemsNestedAsFilesAreReadInPlace)
+{
+    std::vector<ByteVector> levels;
+    Message inner = Mail(u"Inner");
+    inner.AddAttachment().Data(ByteVector(9000, 'z')).Props().String8(0x3707, "payload.bin");
+    levels.push_back(inner.Bytes());
+    for (int level = 1; level < 4; ++level) {
+        Message outer = Mail(u"Outer");
+        outer.AddAttachment().Data(levels.back()).Props().String8(0x3707, "nested.msg");
+        levels.push_back(outer.Bytes());
+    }
+    ASSERT_TRUE(Convert(levels.back()).Converted());
+    EXPECT_EQ(m_run.JudgedStatus(), InputStatus::Converted);
+    EXPECT_EQ(Summaries().size(), 4u);
+    std::vector<ByteVector> written;
+    for (const ProducedFile& file : m_run.Files()) {
+        std::ifstream in(file.path, std::ios::binary);
+        written.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Innermost first: each file is written once the message it holds has been walked.
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[0], ByteVector(9000, 'z'));
+    for (std::size_t level = 1; level < 4; ++level) {
+        EXPECT_EQ(written[level], levels[level - 1]) << level;
+    }
+}
+
 TEST_F(MsgTest, EveryPrefixOfAnItemIsReadSafely)
 {
     Message m = Mail(u"Prefixes");
