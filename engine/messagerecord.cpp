@@ -1,6 +1,7 @@
 // The record of one decoded message: its fields, recipients and attached messages, and their freeing.
 #include "messagerecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,7 @@ MessageRecord& MessageRecord::operator=(MessageRecord&& other) noexcept
         m_naming = other.m_naming;
         m_recipients = std::move(other.m_recipients);
         m_attached = std::move(other.m_attached);
+        m_views = std::move(other.m_views);
     }
     return *this;
 }
@@ -39,6 +41,10 @@ void MessageRecord::Free()
 {
     // The attached messages are records of their own; only their origins point into these fields.
     m_attached.clear();
+    for (variableLength* view : m_views) {
+        *view = { nullptr, 0 };
+    }
+    m_views.clear();
     if (!m_fields) {
         return;
     }
@@ -89,7 +95,12 @@ void MessageRecord::AddAttachedMessage(const Attachment& attachment, std::unique
 void MessageRecord::ReleaseValue(variableLength& value)
 {
     // Both makers allocate values with malloc and free them with free(); an empty value has no buffer.
-    std::free(value.data);
+    const auto view = std::find(m_views.begin(), m_views.end(), &value);
+    if (view != m_views.end()) {
+        m_views.erase(view);
+    } else {
+        std::free(value.data);
+    }
     value = { nullptr, 0 };
 }
 

@@ -58,6 +58,9 @@ public:
     // Frees the buffer of one of this record's values and leaves the value empty, once the walk has
     // no more use for its bytes (the payload of a nested TNEF stream, which its own record copied).
     void ReleaseValue(variableLength& value);
+    // Marks one of this record's values as a view into bytes that outlive the record (an item read in
+    // place from its carrier's bytes): it is let go, never freed.
+    void KeepAsView(variableLength& value) { m_views.push_back(&value); }
 
     // Frees everything and starts again with an empty record whose values `maker` makes: for a
     // reader that reads a stream again after another reader's result was incomplete.
@@ -77,6 +80,7 @@ private:
     ClassNaming m_naming;
     std::vector<Recipient> m_recipients;
     std::vector<Attached> m_attached;
+    std::vector<variableLength*> m_views; // values of m_fields' own
 };
 
 // The message's class, up to its first zero byte and never past the field.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
@@ -33,11 +34,14 @@ void InitializeLibrary()
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        // libgsf warns on standard error about the damage it meets; the reader reports by its result.
-        g_log_set_handler(
-            "libgsf:msole",
-            static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        // libgsf warns on standard error about the damage it meets (its reader, and its storages when
+        // a child cannot be opened); the reader reports by its result.
+        for (const char* domain : { "libgsf:msole", "libgsf" }) {
+            g_log_set_handler(
+                domain,
+                static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        }
     });
 }
 
@@ -120,9 +124,44 @@ CompoundOpen OpenCompoundFile(int fd, CompoundFile& file)
     return OpenOver(GObjectPtr<GsfInput>(gsf_input_stdio_new_FILE("input", stream, FALSE)), file);
 }
 
+namespace {
+
+// A child through the storage's own lookup, which says (unlike gsf_infile_child_by_name, which only
+// warns) whether a child that is there could not be opened.
+GObjectPtr<GsfInput> OpenChild(GsfInfile* storage, const char* name, int index, std::uint64_t* unopenable)
+{
+    if (!storage) {
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GsfInfileClass* kind = GSF_INFILE_CLASS(G_OBJECT_GET_CLASS(storage));
+    GObjectPtr<GsfInput> child(
+        name ? kind->child_by_name(storage, name, &error) : kind->child_by_index(storage, index, &error));
+    if (error) {
+        g_error_free(error);
+        if (unopenable) {
+            ++*unopenable;
+        }
+        child.reset();
+    }
+    return child;
+}
+
+} // namespace
+
 GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name)
 {
-    return GObjectPtr<GsfInput>(gsf_infile_child_by_name(storage, name));
+    return OpenChild(storage, name, 0, nullptr);
+}
+
+GObjectPtr<GsfInput> ChildByName(GsfInfile* storage, const char* name, CompoundFile& file)
+{
+    return OpenChild(storage, name, 0, &file.unopenable);
+}
+
+GObjectPtr<GsfInput> ChildByIndex(GsfInfile* storage, int index, CompoundFile& file)
+{
+    return OpenChild(storage, nullptr, index, &file.unopenable);
 }
 
 GsfInfile* AsStorage(GsfInput* child)
@@ -173,6 +212,28 @@ std::optional<std::vector<unsigned char>> ReadWholeStream(GsfInput* stream, Comp
     std::vector<unsigned char> bytes(*size);
     if (!ReadInto(stream, bytes.data(), bytes.size())) {
         return std::nullopt;
+    }
+    return bytes;
+}
+
+const unsigned char* StreamInPlace(GsfInput* stream, const CompoundFile& file)
+{
+    if (!stream || file.inPlace.empty() || AsStorage(stream)) {
+        return nullptr;
+    }
+    const gsf_off_t size = gsf_input_size(stream);
+    if (size <= 0 || static_cast<std::uint64_t>(size) > file.inPlace.size()
+        || gsf_input_seek(stream, 0, G_SEEK_SET)) {
+        return nullptr;
+    }
+    // Without a buffer of ours libgsf hands out its source's bytes when the sectors are contiguous,
+    // else a buffer of its own (which is no view).
+    const guint8* bytes = gsf_input_read(stream, static_cast<std::size_t>(size), nullptr);
+    const unsigned char* start = file.inPlace.data();
+    const unsigned char* end = start + file.inPlace.size();
+    if (!bytes || bytes < start || bytes > end
+        || static_cast<std::uint64_t>(end - bytes) < static_cast<std::uint64_t>(size)) {
+        return nullptr;
     }
     return bytes;
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "compoundfile.h"
 #include "mapiproplist.h"
@@ -17,6 +19,11 @@ constexpr char kNameStorage[] = "__nameid_version1.0";
 constexpr std::uint16_t kFirstNamedId = 0x8000;
 constexpr std::size_t kEntrySize = 16; // tag, flags, value (MS-OXMSG 2.4.2)
 constexpr std::uint16_t kPtClsid = 0x0048;
+// Names of named properties are short (MS-OXMSG 2.2.3.1.4: a few dozen characters in practice); a
+// longer one, which every property of its id would copy, is refused as damage.
+constexpr std::size_t kMaxNameBytes = 4096;
+// Values of one multi-valued property between two looks at the stop token.
+constexpr std::size_t kValuesPerStopCheck = 1024;
 
 // The property sets that a name entry gives by number (MS-OXMSG 2.2.3.1.2): PS_MAPI, PS_PUBLIC_STRINGS.
 constexpr unsigned char kPsMapi[16]
@@ -110,11 +117,15 @@ public:
     // A value stream; nothing when it is missing (`damaged` stays) or cannot be read (`damaged` set).
     std::optional<std::vector<unsigned char>> Stream(const std::string& name)
     {
-        GObjectPtr<GsfInput> child = ChildByName(m_storage, name.c_str());
-        if (!child) {
+        const int index = ChildIndex(name);
+        if (index < 0) {
             return std::nullopt;
         }
-        std::optional<std::vector<unsigned char>> bytes = ReadWholeStream(child.get(), m_file);
+        GObjectPtr<GsfInput> child = ChildByIndex(m_storage, index, m_file);
+        std::optional<std::vector<unsigned char>> bytes;
+        if (child) {
+            bytes = ReadWholeStream(child.get(), m_file);
+        }
         if (!bytes) {
             m_damaged = true;
         }
@@ -128,7 +139,7 @@ public:
         const bool multi = (type & mapi_tags::kMvFlag) != 0;
         const std::size_t fixedSize = base == kPtClsid && multi ? 16 : FixedValueSize(base);
         if (!multi && fixedSize != 0) {
-            if (!AllocateValues(property, 1)
+            if (!m_file.Charge(ReadBudget::kPerValue) || !AllocateValues(property, 1)
                 || !StoreValue(base, inlineValue.first(fixedSize), property.data[0])) {
                 return false;
             }
@@ -146,7 +157,8 @@ public:
                 return false; // PT_OBJECT and unknown types: read, if at all, by the caller
             }
             std::optional<std::vector<unsigned char>> bytes = Stream(StreamName(id, type));
-            if (!bytes || !AllocateValues(property, 1) || !StoreValue(base, *bytes, property.data[0])) {
+            if (!bytes || !m_file.Charge(ReadBudget::kPerValue) || !AllocateValues(property, 1)
+                || !StoreValue(base, *bytes, property.data[0])) {
                 return false;
             }
             property.count = 1;
@@ -159,7 +171,8 @@ public:
         if (fixedSize != 0) {
             // Multiple fixed-size values: one stream holding them one after the other.
             const std::size_t count = bytes->size() / fixedSize;
-            if (count == 0 || !AllocateValues(property, count)) {
+            if (count == 0 || !m_file.Charge(std::uint64_t { count } * ReadBudget::kPerValue)
+                || !AllocateValues(property, count)) {
                 return false;
             }
             for (std::size_t i = 0; i < count; ++i) {
@@ -180,10 +193,13 @@ public:
         const std::size_t declared = bytes->size() / lengthSize;
         std::vector<variableLength> values;
         for (std::size_t i = 0; i < declared; ++i) {
+            if (i % kValuesPerStopCheck == 0 && m_file.stop.stop_requested()) {
+                break;
+            }
             std::optional<std::vector<unsigned char>> value
                 = Stream(ValueStreamName(id, type, static_cast<std::uint32_t>(i)));
             variableLength stored {};
-            if (!value || !StoreValue(base, *value, stored)) {
+            if (!value || !m_file.Charge(ReadBudget::kPerValue) || !StoreValue(base, *value, stored)) {
                 break;
             }
             values.push_back(stored);
@@ -200,11 +216,32 @@ public:
     }
 
     bool Damaged() const { return m_damaged; }
+    void SetDamaged() { m_damaged = true; }
 
 private:
+    // The child of that name by its index: the storage's names are read once into an index, as
+    // libgsf looks a name up through all the children (a storage may hold thousands of values).
+    int ChildIndex(const std::string& name)
+    {
+        if (!m_indexed) {
+            m_indexed = true;
+            const int count = gsf_infile_num_children(m_storage);
+            m_children.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+            for (int i = 0; i < count; ++i) {
+                if (const char* child = gsf_infile_name_by_index(m_storage, i)) {
+                    m_children.emplace(child, i);
+                }
+            }
+        }
+        const auto found = m_children.find(name);
+        return found == m_children.end() ? -1 : found->second;
+    }
+
     GsfInfile* m_storage;
     CompoundFile& m_file;
     bool m_damaged = false;
+    bool m_indexed = false;
+    std::unordered_map<std::string, int> m_children;
 };
 
 // The low byte of each UTF-16 unit in a zero-filled buffer of the name's size, as the TNEF readers
@@ -219,7 +256,8 @@ variableLength NameValue(const std::vector<unsigned char>& utf16)
     return name;
 }
 
-bool NameProperty(const PropertyName& name, std::uint16_t type, std::uint16_t id, MAPIProperty& property)
+bool NameProperty(const PropertyName& name, std::uint16_t type, std::uint16_t id, MAPIProperty& property,
+    CompoundFile& file)
 {
     property.custom = 1;
     std::memcpy(property.guid, name.guid, sizeof property.guid);
@@ -228,6 +266,10 @@ bool NameProperty(const PropertyName& name, std::uint16_t type, std::uint16_t id
         return true;
     }
     property.id = PROP_TAG(type, id);
+    // Every property of the id holds a copy of the name.
+    if (!file.Charge(name.text.size())) {
+        return false;
+    }
     property.propnames = static_cast<variableLength*>(std::calloc(1, sizeof(variableLength)));
     if (!property.propnames) {
         return false;
@@ -239,7 +281,7 @@ bool NameProperty(const PropertyName& name, std::uint16_t type, std::uint16_t id
 
 } // namespace
 
-NameMap ReadNameMap(CompoundFile& file)
+NameMap ReadNameMap(CompoundFile& file, bool& damaged)
 {
     NameMap names;
     GObjectPtr<GsfInput> child = ChildByName(file.root.get(), kNameStorage);
@@ -251,6 +293,7 @@ NameMap ReadNameMap(CompoundFile& file)
     const auto guids = reader.Stream(StreamName(0x0002, PT_BINARY));
     const auto entries = reader.Stream(StreamName(0x0003, PT_BINARY));
     const auto strings = reader.Stream(StreamName(0x0004, PT_BINARY));
+    damaged = reader.Damaged();
     if (!entries) {
         return names;
     }
@@ -276,6 +319,10 @@ NameMap ReadNameMap(CompoundFile& file)
         if (name.byString) {
             const auto length = ReadU32(stringBytes, nameOrOffset);
             if (!length || *length > stringBytes.size() - nameOrOffset - 4) {
+                continue;
+            }
+            if (*length > kMaxNameBytes) {
+                damaged = true;
                 continue;
             }
             const ByteSpan text = stringBytes.subspan(nameOrOffset + 4, *length);
@@ -308,42 +355,49 @@ StorageProperties ReadStorageProperties(GsfInfile* storage, PropertyHeader heade
         result.recipientCount = *ReadU32(bytes, 16);
         result.attachmentCount = *ReadU32(bytes, 20);
     }
-    // The stream's size bounds the count: every entry takes sixteen bytes.
-    std::vector<MAPIProperty> read;
-    read.reserve((bytes.size() - headerSize) / kEntrySize);
+    MAPIProps& props = result.props;
+    std::size_t capacity = 0;
+    // A tag the stream names again names the same values: they are read once.
+    std::unordered_set<std::uint32_t> seen;
     for (std::size_t offset = headerSize; offset + kEntrySize <= bytes.size(); offset += kEntrySize) {
+        if (file.stop.stop_requested()) {
+            break;
+        }
         const std::uint32_t tag = *ReadU32(bytes, offset);
         const auto type = static_cast<std::uint16_t>(tag & 0xFFFF);
         const auto id = static_cast<std::uint16_t>(tag >> 16);
-        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end()) {
+        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end() || !seen.insert(tag).second) {
             continue;
+        }
+        if (!file.Charge(ReadBudget::kPerProperty)) {
+            break;
         }
         MAPIProperty property {};
         const std::uint16_t tagType = type & ~mapi_tags::kMvFlag;
         property.id = PROP_TAG(tagType, id);
         bool ok = reader.ReadValues(id, type, bytes.subspan(offset + 8, 8), property);
         if (ok && id >= kFirstNamedId && std::size_t { id } - kFirstNamedId < names.size()) {
-            ok = NameProperty(names[id - kFirstNamedId], tagType, id, property);
+            ok = NameProperty(names[id - kFirstNamedId], tagType, id, property, file);
         }
         if (!ok || property.count == 0) {
             FreeValues(property);
             continue;
         }
-        read.push_back(property);
+        // The list grows with what is really there (the stream's size would bound it only loosely).
+        if (props.count == capacity) {
+            const std::size_t grown = capacity == 0 ? 16 : capacity * 2;
+            auto* larger
+                = static_cast<MAPIProperty*>(std::realloc(props.properties, grown * sizeof(MAPIProperty)));
+            if (!larger) {
+                FreeValues(property);
+                reader.SetDamaged();
+                break;
+            }
+            props.properties = larger;
+            capacity = grown;
+        }
+        props.properties[props.count++] = property;
     }
     result.damaged = reader.Damaged();
-    if (read.empty()) {
-        return result;
-    }
-    result.props.properties = static_cast<MAPIProperty*>(std::calloc(read.size(), sizeof(MAPIProperty)));
-    if (!result.props.properties) {
-        for (MAPIProperty& property : read) {
-            FreeValues(property);
-        }
-        result.damaged = true;
-        return result;
-    }
-    std::memcpy(result.props.properties, read.data(), read.size() * sizeof(MAPIProperty));
-    result.props.count = static_cast<DWORD>(read.size());
     return result;
 }

@@ -23,8 +23,9 @@ struct PropertyName {
 };
 using NameMap = std::vector<PropertyName>; // by id - 0x8000
 
-// Reads the __nameid_version1.0 storage of the item's root; empty when there is none.
-NameMap ReadNameMap(CompoundFile& file);
+// Reads the __nameid_version1.0 storage of the item's root; empty when there is none. `damaged` tells
+// whether a stream of it could not be read or a name was refused (longer than any real one).
+NameMap ReadNameMap(CompoundFile& file, bool& damaged);
 
 // The size of the property stream's header (MS-OXMSG 2.4.1): a top-level message, an embedded one,
 // or an attachment or recipient.
@@ -37,6 +38,8 @@ struct StorageProperties {
     bool damaged = false; // a value or the stream itself could not be read whole
 };
 
-// Properties whose id is given in `skipped` are left out (the caller reads them itself).
+// Properties whose id is given in `skipped` are left out (the caller reads them itself). Each property,
+// value and name is charged to the file's budget; where it runs out, or a stop is requested, the rest
+// of the storage's properties is left out.
 StorageProperties ReadStorageProperties(GsfInfile* storage, PropertyHeader header, const NameMap& names,
     CompoundFile& file, const std::vector<std::uint16_t>& skipped = {});

@@ -139,6 +139,7 @@ struct MsgRecord::Reading {
     NameMap names;
     std::stop_token stop;
     bool damaged = false;
+    std::vector<std::string> damage {}; // the parts that `damaged` stands for, for people
 
     static MsgResult Decode(CompoundOpen opened, CompoundFile& file, MsgRecord& record, std::stop_token stop);
 
@@ -147,7 +148,7 @@ struct MsgRecord::Reading {
     bool ReadMessage(
         GsfInfile* storage, PropertyHeader header, MessageRecord& into, int depth, int inheritedCodePage = 0)
     {
-        if (!ChildByName(storage, kPropertyStream)) {
+        if (!ChildByName(storage, kPropertyStream, file)) {
             return false;
         }
         StorageProperties read = ReadStorageProperties(storage, header, names, file);
@@ -268,10 +269,10 @@ struct MsgRecord::Reading {
     {
         Attachment* last = &into.Fields().starting_attach;
         for (const auto& [number, index] : NumberedChildren(storage, kAttachmentPrefix)) {
-            if (stop.stop_requested()) {
+            if (stop.stop_requested() || !file.Charge(ReadBudget::kPerAttachment)) {
                 return;
             }
-            GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, index));
+            GObjectPtr<GsfInput> child = ChildByIndex(storage, index, file);
             GsfInfile* attachmentStorage = AsStorage(child.get());
             if (!attachmentStorage) {
                 damaged = true;
@@ -285,9 +286,60 @@ struct MsgRecord::Reading {
             TNEFInitAttachment(attachment);
             last->next = attachment;
             last = attachment;
-            ReadAttachment(attachmentStorage, *attachment, into, depth);
+            ReadAttachmentNotingDamage(attachmentStorage, *attachment, into, depth);
         }
     }
+
+    // ReadAttachment, naming the attachment (its place in the item's tree and its file's name) when
+    // something of it could not be read.
+    void ReadAttachmentNotingDamage(
+        GsfInfile* storage, Attachment& attachment, MessageRecord& into, int depth)
+    {
+        const bool before = damaged;
+        const std::uint64_t unopenable = file.unopenable;
+        const std::size_t notes = damage.size();
+        damaged = false;
+        ++attachmentsRead;
+        const std::size_t number = attachmentsRead;
+        ReadAttachment(storage, attachment, into, depth);
+        KeepDataInPlace(storage, attachment, into);
+        if (damaged || file.unopenable != unopenable) {
+            damaged = true;
+            std::string text = "attachment " + std::to_string(number);
+            std::string_view name = FindText(attachment.MAPI, mapi_tags::kPidTagAttachLongFilename);
+            if (name.empty()) {
+                name = FindText(attachment.MAPI, mapi_tags::kPidTagAttachFilename);
+            }
+            if (!name.empty()) {
+                text += " (\"" + std::string(name) + "\")";
+            }
+            // The innermost damaged attachment says the most; the ones holding it are not repeated.
+            if (damage.size() == notes) {
+                damage.push_back(std::move(text));
+            }
+        }
+        damaged = damaged || before;
+    }
+
+    // In an item read in place, the attachment's data as a view into the item's bytes where they lie
+    // whole there: the copy goes at once, so that the item nested in it holds no copy of its own.
+    void KeepDataInPlace(GsfInfile* storage, Attachment& attachment, MessageRecord& into)
+    {
+        if (file.inPlace.empty() || !attachment.FileData.data) {
+            return;
+        }
+        GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102");
+        const unsigned char* bytes = StreamInPlace(data.get(), file);
+        if (!bytes || gsf_input_size(data.get()) != attachment.FileData.size) {
+            return;
+        }
+        std::free(attachment.FileData.data);
+        // The walk only reads attachment data; the record lets the view go, never frees it.
+        attachment.FileData.data = const_cast<BYTE*>(bytes);
+        into.KeepAsView(attachment.FileData);
+    }
+
+    std::size_t attachmentsRead = 0; // in the order of the walk, attached messages' ones included
 
     void ReadAttachment(GsfInfile* storage, Attachment& attachment, MessageRecord& into, int depth)
     {
@@ -302,7 +354,7 @@ struct MsgRecord::Reading {
             StoreText(attachment.Title, title);
         }
         StoreAttachmentData(storage, attachment);
-        GObjectPtr<GsfInput> object = ChildByName(storage, "__substg1.0_3701000D");
+        GObjectPtr<GsfInput> object = ChildByName(storage, "__substg1.0_3701000D", file);
         GsfInfile* objectStorage = AsStorage(object.get());
         if (!objectStorage) {
             return;
@@ -319,7 +371,7 @@ struct MsgRecord::Reading {
     // it as a file of 0 bytes. One that cannot be read has no data.
     void StoreAttachmentData(GsfInfile* storage, Attachment& attachment)
     {
-        GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102");
+        GObjectPtr<GsfInput> data = ChildByName(storage, "__substg1.0_37010102", file);
         if (!data) {
             return;
         }
@@ -393,25 +445,53 @@ MsgResult MsgRecord::Reading::Decode(
     if (opened != CompoundOpen::Opened) {
         return opened == CompoundOpen::Damaged ? MsgResult::Damaged : MsgResult::NotOutlookItem;
     }
-    Reading reading { file, ReadNameMap(file), std::move(stop) };
+    file.stop = stop;
+    bool namesDamaged = false;
+    NameMap names = ReadNameMap(file, namesDamaged);
+    Reading reading { file, std::move(names), std::move(stop) };
+    reading.damaged = namesDamaged;
     if (!reading.ReadMessage(file.root.get(), PropertyHeader::TopMessage, record.Get(), 0)) {
-        return MsgResult::NotOutlookItem;
+        // A message property stream that is there but cannot be opened (its sectors unreadable)
+        // makes a damaged item, not a foreign compound file.
+        return file.unopenable != 0 ? MsgResult::Damaged : MsgResult::NotOutlookItem;
     }
-    return reading.damaged ? MsgResult::Damaged : MsgResult::Read;
+    if (!reading.damaged) {
+        return MsgResult::Read;
+    }
+    record.m_damage = std::move(reading.damage);
+    // Damage outside the attachments (the message's own streams, its recipients, its named properties)
+    // is the item's own: an empty text.
+    if (record.m_damage.empty() || namesDamaged) {
+        record.m_damage.insert(record.m_damage.begin(), std::string());
+    }
+    return MsgResult::Damaged;
 }
 
-MsgRecord MsgRecord::DecodeFile(int fd, std::stop_token stop)
+MsgRecord MsgRecord::DecodeFile(int fd, std::stop_token stop, ReadBudget* budget)
 {
     MsgRecord decoded;
     CompoundFile file;
+    file.budget = budget;
     decoded.m_result = Reading::Decode(OpenCompoundFile(fd, file), file, decoded, std::move(stop));
     return decoded;
 }
 
-MsgRecord MsgRecord::DecodeMemory(ByteSpan bytes, std::stop_token stop)
+MsgRecord MsgRecord::DecodeInPlace(ByteSpan bytes, std::stop_token stop, ReadBudget* budget)
 {
     MsgRecord decoded;
     CompoundFile file;
+    file.budget = budget;
+    const CompoundOpen opened = OpenCompoundMemory(bytes, file);
+    file.inPlace = bytes;
+    decoded.m_result = Reading::Decode(opened, file, decoded, std::move(stop));
+    return decoded;
+}
+
+MsgRecord MsgRecord::DecodeMemory(ByteSpan bytes, std::stop_token stop, ReadBudget* budget)
+{
+    MsgRecord decoded;
+    CompoundFile file;
+    file.budget = budget;
     decoded.m_result = Reading::Decode(OpenCompoundMemory(bytes, file), file, decoded, std::move(stop));
     return decoded;
 }

@@ -33,6 +33,15 @@ void WritePicture(ConversionRun& run, std::string_view fileName, ByteSpan compou
         ProducedKind::Listed, std::move(name));
 }
 
+// What of a damaged item could not be read, said as the run's warnings; `item` names the item.
+void NoteDamage(ConversionRun& run, const MsgRecord& record, std::string_view item)
+{
+    for (const std::string& part : record.Damage()) {
+        run.AddWarning(std::string(item) + (part.empty() ? std::string() : "'s " + part)
+            + " is damaged: what could not be read of it was left out.");
+    }
+}
+
 class OutlookItems final : public AttachedItemReader {
 public:
     AttachedItemUse Read(
@@ -42,8 +51,11 @@ public:
             return AttachedItemUse::File;
         }
         if (depth < kMaxNestingDepth) {
-            MsgRecord item = MsgRecord::DecodeMemory(payload, run.Settings().stop);
+            // The payload is the carrier's, which outlives the item: read in place.
+            MsgRecord item = MsgRecord::DecodeInPlace(payload, run.Settings().stop, &run.Budget());
             if (item.Result() != MsgResult::NotOutlookItem) {
+                NoteDamage(run, item, "The Outlook item " + std::string(fileName));
+                NoteReadBudget(run);
                 ProcessTnefMessage(run, item.Get(), depth + 1);
                 return AttachedItemUse::MessageAndFile;
             }
@@ -58,9 +70,11 @@ class EmbeddedOutlookItems final : public EmbeddedItemReader {
 public:
     void ConvertItem(ConversionRun& run, ByteSpan bytes) const override
     {
-        MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop);
+        MsgRecord item = MsgRecord::DecodeMemory(bytes, run.Settings().stop, &run.Budget());
         if (item.Result() == MsgResult::Read
             || (item.Result() == MsgResult::Damaged && item.HoldsAnything())) {
+            NoteDamage(run, item, "The attached Outlook item");
+            NoteReadBudget(run);
             ConvertMessageRecord(run, item.Get());
         }
     }
@@ -82,14 +96,16 @@ const EmbeddedItemReader& EmbeddedOutlookItemReader()
 
 InputResult ConvertOutlookItem(ConversionRun& run, int fd)
 {
-    MsgRecord item = MsgRecord::DecodeFile(fd, run.Settings().stop);
+    MsgRecord item = MsgRecord::DecodeFile(fd, run.Settings().stop, &run.Budget());
     if (item.Result() == MsgResult::NotOutlookItem) {
         return InputResult { InputStatus::NotTnef, 0, MsgResultText(item.Result()) };
     }
     if (item.Result() == MsgResult::Damaged && !item.HoldsAnything()) {
         return InputResult { InputStatus::DamagedItem, 0, MsgResultText(item.Result()) };
     }
-    // A damaged item gives what could be read, as a damaged TNEF stream does.
+    // A damaged item gives what could be read, as a damaged TNEF stream does, and says what it lost.
+    NoteDamage(run, item, "The Outlook item");
+    NoteReadBudget(run);
     ConvertMessageRecord(run, item.Get());
     return InputResult {};
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Hostile-input benchmark: crafted streams, small on disk and costly to a careless reader, each run
+# Hostile-input benchmark: crafted streams and Outlook items, small on disk and costly to a careless
+# reader, each run
 # once through tarnwick-extract --list-only into a fresh folder. Prints the input's size, the peak
 # memory and the time of each, and whether the peak is within 3x the input plus 100 MB and the time
 # within a second per 10 MB of input plus 5 s; exits 1 when one is missed. Then mboxes of 100,000,
@@ -17,17 +18,21 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_GUI=OFF >/dev/null
 fi
-cmake --build "$build" --target tarnwick-extract make-hostile-tnef --parallel 2 >/dev/null
+cmake --build "$build" --target tarnwick-extract make-hostile-tnef make-hostile-msg --parallel 2 >/dev/null
 
 extract="$build/cli/tarnwick-extract"
-generate="$build/bench/hostile/make-hostile-tnef"
+generators="$build/bench/hostile"
 data=${BENCH_DATA:-$build/hostile}
 mkdir -p "$data"
 
 printf '%-10s %9s %10s %10s %8s %7s  %s\n' input "in MB" "peak MB" "limit MB" "time s" status result
 failed=0
-for kind in nest31 props2 libprops emptyatt mv4 task270 names32k; do
-    file="$data/$kind.tnef"
+# Each input as KIND.FORMAT: the generator make-hostile-FORMAT writes it.
+for input in nest31.tnef props2.tnef libprops.tnef emptyatt.tnef mv4.tnef task270.tnef names32k.tnef \
+    mvnames.msg longname.msg mvi2.msg fixedprops.msg msgnest31.msg; do
+    kind=${input%.*}
+    file="$data/$input"
+    generate="$generators/make-hostile-${input##*.}"
     if [ ! -f "$file" ] || [ "$generate" -nt "$file" ]; then
         "$generate" "$kind" "$file"
     fi

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the .msg reader: the record alone, a whole listing run over it (attached
-// items and OLE pictures included), and the picture readers on the same bytes.
+// Feeds arbitrary bytes to the .msg reader: the record alone (copied and read in place), a whole
+// listing run over it (attached items and OLE pictures included), and the picture readers on the same
+// bytes.
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MsgRecord record = MsgRecord::DecodeMemory(bytes);
         if (record.Result() == MsgResult::NotOutlookItem && record.HoldsAnything()) {
             std::abort(); // no item, yet something read
+        }
+    }
+    {
+        // Read in place, its attachments' data are views into the bytes: freed with the record, never.
+        MsgRecord record = MsgRecord::DecodeInPlace(bytes);
+        if (record.Result() == MsgResult::NotOutlookItem && record.HoldsAnything()) {
+            std::abort();
         }
     }
     // Only listed, never written: the run must still walk everything that was read.

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -991,6 +992,148 @@ TEST_F(MsgTest, DamagedAndForeignFilesGiveAClearResult)
     }
     EXPECT_GT(produced, 0u);
     EXPECT_LE(produced, shared.size());
+}
+
+// A damaged attachment is left out and said, with the attachment's name, as a part read in part; a
+// compound file whose header cannot be read as one is a damaged item, not a foreign file.
+TEST_F(MsgTest, DamagedAttachmentsAreNamedInAWarning)
+{
+    Message m = Mail(u"Damaged");
+    m.AddAttachment().Data(ByteVector(5000, 'a')).Props().String8(0x3707, "big.bin");
+    m.AddAttachment().Data(Bytes("small")).Props().String8(0x3707, "small.txt");
+    const ByteVector good = m.Bytes();
+    struct Row {
+        const char* what;
+        ByteVector bytes;
+        const char* attachment; // as the warning names it
+    };
+    const std::vector<Row> rows = {
+        // libgsf then gives none of the storage's small streams: the name is lost too.
+        { "a size beyond the file", msg_fixture::WithStreamSize(good, u"__substg1.0_37010102", 0xFFFFFFF0),
+            "attachment 1" },
+        { "a sector chain that loops", msg_fixture::WithLoopingStreamChain(good, u"__substg1.0_37010102"),
+            "attachment 1 (\"big.bin\")" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(MsgRecord::DecodeMemory(ByteSpan(row.bytes.data(), row.bytes.size())).Result(),
+            MsgResult::Damaged);
+        ASSERT_TRUE(Convert(row.bytes).Converted());
+        EXPECT_EQ(m_run.JudgedStatus(), InputStatus::ConvertedInPart);
+        EXPECT_EQ(Produced(), std::vector<std::string> { "small.txt" });
+        EXPECT_EQ(m_run.Warnings(),
+            std::vector<std::string> { "The Outlook item's " + std::string(row.attachment)
+                + " is damaged: what could not be read of it was left out." });
+    }
+    ASSERT_TRUE(Convert(good).Converted());
+    EXPECT_EQ(m_run.JudgedStatus(), InputStatus::Converted);
+    EXPECT_TRUE(m_run.Warnings().empty());
+
+    ByteVector noMiniSectors = good;
+    noMiniSectors[0x20] = 0; // the mini-sector shift (MS-CFB 2.2)
+    const InputResult result = Convert(noMiniSectors);
+    EXPECT_EQ(result.status, InputStatus::DamagedItem);
+    EXPECT_EQ(result.message, "the Outlook item is damaged");
+}
+
+// One property named again and again is read once; a name longer than any real one is refused.
+TEST_F(MsgTest, RepeatedPropertiesAndLongNamesCostOnce)
+{
+    Message m = Mail(u"Repeated");
+    m.Props().MultiUnicode(0x3A54, { u"a", u"b", u"c" });
+    m.Props().NamedByString(kPsPublicStrings, std::u16string(2000, u'n'), 0x0003, { 7, 0, 0, 0 });
+    m.Props().NamedByString(kPsPublicStrings, u"short", 0x0003, { 8, 0, 0, 0 });
+    std::vector<msg_fixture::Property>& all = m.Props().All();
+    const msg_fixture::Property repeated = all[all.size() - 3];
+    for (int i = 0; i < 50; ++i) {
+        all.push_back(repeated);
+    }
+    const ByteVector bytes = m.Bytes();
+    MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()));
+    EXPECT_EQ(record.Result(), MsgResult::Read);
+    MAPIProps& props = record.Get().Fields().MapiProperties;
+    int multi = 0;
+    int named = 0;
+    for (DWORD i = 0; i < props.count; ++i) {
+        multi += props.properties[i].id == PROP_TAG(PT_UNICODE, 0x3A54) ? 1 : 0;
+        named += props.properties[i].namedproperty ? 1 : 0;
+        if (props.properties[i].id == PROP_TAG(PT_UNICODE, 0x3A54)) {
+            EXPECT_EQ(props.properties[i].count, 3u);
+        }
+    }
+    EXPECT_EQ(multi, 1);
+    EXPECT_EQ(named, 2);
+
+    // A name of 5,000 characters is none that MS-OXMSG items give: refused, and the item said damaged.
+    Message longName = Mail(u"Long name");
+    longName.Props().NamedByString(kPsPublicStrings, std::u16string(5000, u'n'), 0x0003, { 7, 0, 0, 0 });
+    const ByteVector longBytes = longName.Bytes();
+    EXPECT_EQ(
+        MsgRecord::DecodeMemory(ByteSpan(longBytes.data(), longBytes.size())).Result(), MsgResult::Damaged);
+}
+
+// The run's bookkeeping budget holds for Outlook items as for TNEF streams; a stop request ends the
+// reading between properties.
+TEST_F(MsgTest, BudgetAndStopBoundTheReading)
+{
+    Message m = Mail(u"Budget");
+    for (std::uint16_t id = 0x6000; id < 0x6400; ++id) {
+        m.Props().Long(id, id);
+    }
+    m.AddAttachment().Data(Bytes("data")).Props().String8(0x3707, "a.txt");
+    const ByteVector bytes = m.Bytes();
+    ReadBudget budget;
+    budget.left = 200 * ReadBudget::kPerProperty;
+    MsgRecord record = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()), {}, &budget);
+    EXPECT_TRUE(budget.exhausted);
+    EXPECT_LT(record.Get().Fields().MapiProperties.count, 200u);
+
+    RunSettings settings;
+    settings.outputFolder = m_folder;
+    settings.writeFiles = false;
+    settings.writeBodies = false;
+    settings.readBudget = 200 * ReadBudget::kPerProperty;
+    m_run = ConversionRun(std::move(settings));
+    ASSERT_TRUE(ConvertInput(m_run, WriteInput(bytes)).Converted());
+    EXPECT_EQ(m_run.JudgedStatus(), InputStatus::ConvertedInPart);
+    EXPECT_EQ(m_run.Warnings(),
+        std::vector<std::string> {
+            "The file holds more properties and attachments than can be read: the rest "
+            "of it was left out." });
+
+    std::stop_source stop;
+    stop.request_stop();
+    MsgRecord stopped = MsgRecord::DecodeMemory(ByteSpan(bytes.data(), bytes.size()), stop.get_token());
+    EXPECT_EQ(stopped.Get().Fields().MapiProperties.count, 0u);
+}
+
+// Items attached as .msg files to items are read in place from their carrier's bytes: each level's
+// file is still written whole, with the bytes it was sent with.
+TEST_F(MsgTest, ItemsNestedAsFilesAreReadInPlace)
+{
+    std::vector<ByteVector> levels;
+    Message inner = Mail(u"Inner");
+    inner.AddAttachment().Data(ByteVector(9000, 'z')).Props().String8(0x3707, "payload.bin");
+    levels.push_back(inner.Bytes());
+    for (int level = 1; level < 4; ++level) {
+        Message outer = Mail(u"Outer");
+        outer.AddAttachment().Data(levels.back()).Props().String8(0x3707, "nested.msg");
+        levels.push_back(outer.Bytes());
+    }
+    ASSERT_TRUE(Convert(levels.back()).Converted());
+    EXPECT_EQ(m_run.JudgedStatus(), InputStatus::Converted);
+    EXPECT_EQ(Summaries().size(), 4u);
+    std::vector<ByteVector> written;
+    for (const ProducedFile& file : m_run.Files()) {
+        std::ifstream in(file.path, std::ios::binary);
+        written.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Innermost first: each file is written once the message it holds has been walked.
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[0], ByteVector(9000, 'z'));
+    for (std::size_t level = 1; level < 4; ++level) {
+        EXPECT_EQ(written[level], levels[level - 1]) << level;
+    }
 }
 
 TEST_F(MsgTest, EveryPrefixOfAnItemIsReadSafely)

@@ -556,4 +556,23 @@ ByteVector WithLoopingDirectoryChain(ByteVector file)
     return file;
 }
 
+ByteVector WithLoopingStreamChain(ByteVector file, std::u16string_view streamName)
+{
+    constexpr std::size_t kEntryStart = 0x74;
+    const ByteVector name = Utf16Le(streamName);
+    for (std::size_t offset = kSectorSize; offset + kEntrySize <= file.size(); offset += kEntrySize) {
+        if (std::memcmp(&file[offset], name.data(), name.size()) == 0
+            && file[offset + kEntryNameLength] == name.size()) {
+            const std::uint32_t start = ReadU32At(file, offset + kEntryStart);
+            Require(start < kSectorSize / 4, "a stream beyond the first FAT sector");
+            const std::uint32_t fat = ReadU32At(file, kFirstFatSector);
+            const std::uint32_t second = ReadU32At(file, kSectorSize * (fat + 1) + 4 * start);
+            Require(second < kSectorSize / 4, "a stream of one sector");
+            WriteU32At(file, kSectorSize * (fat + 1) + 4 * second, start);
+            return file;
+        }
+    }
+    throw std::runtime_error("no such stream");
+}
+
 } // namespace msg_fixture

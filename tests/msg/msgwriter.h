@@ -100,6 +100,9 @@ ByteVector CompoundWithDirectory(DirectoryShape shape, std::uint32_t entries);
 // Damage done to a written file at the level of its compound-file structures.
 ByteVector WithStreamSize(ByteVector file, std::u16string_view streamName, std::uint32_t size);
 ByteVector WithLoopingDirectoryChain(ByteVector file);
+// The first stream of the name (one of regular sectors, named in the first FAT sector) made to loop
+// back to its first sector after it.
+ByteVector WithLoopingStreamChain(ByteVector file, std::u16string_view streamName);
 // Every stream of the name (in whatever storage) made to claim the first one's sectors and size.
 ByteVector WithStreamsSharingSectors(ByteVector file, std::u16string_view streamName);
 
