@@ -3,6 +3,7 @@
 #include "conversionrun.h"
 #include "convertinput.h"
 #include "mimewriter.h"
+#include "tempfolder.h"
 #include "tnefwriter.h"
 
 #include <glib.h>
@@ -229,32 +230,6 @@ const EmailCase kEmailCases[] = {
         { { -1, kEmail, kAlex, "Footer", BodyForm::Html, "rich form", "" } },
         { { "attachment1.txt", "-- the list's footer", 0, "section 2" } } },
 };
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "twemail.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string FromText(const MessageSummary& summary)
 {

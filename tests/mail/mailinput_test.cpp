@@ -6,6 +6,7 @@
 #include "mimeoutline.h"
 #include "mimewriter.h"
 #include "scanfile.h"
+#include "tempfolder.h"
 #include "tnefparts.h"
 #include "tnefwriter.h"
 
@@ -45,38 +46,6 @@ Node TnefLeaf(const char* fileName, const char* content,
     return Leaf(Tnef(fileName, content), "application", subtype, encoding, partName);
 }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "twmail.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::string Output() const
-    {
-        const std::string folder = m_path + "/out/";
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
-
-private:
-    std::string m_path;
-};
-
 // A run that writes into `folder`.
 ConversionRun RunInto(const std::string& folder)
 {
@@ -93,12 +62,6 @@ std::vector<std::string> ListedNames(const ConversionRun& run, const std::string
         names.push_back(file.path.substr(folder.size()));
     }
     return names;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct MailCase {

@@ -4,6 +4,7 @@
 #include "conversionrun.h"
 #include "convertinput.h"
 #include "mimewriter.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -232,32 +233,6 @@ const ReadingCase kCases[] = {
         [] { return Header("noparts", "multipart/mixed; boundary=b") + "\nthe boundary never comes\n"; },
         { { "noparts", BodyForm::Text, "the boundary never comes\n" } }, {} },
 };
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "twreading.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // What Python prints for `script` run on `path` (sys.argv[1]); the paths of the tests need no quoting.
 std::string Python(const char* script, const std::string& path)
