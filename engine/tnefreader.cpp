@@ -1,6 +1,10 @@
 // Attributes of a TNEF stream into libytnef's record: which attribute fills which field, and how.
 #include "tnefreader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -27,12 +31,23 @@ bool IsPaddingByte(unsigned char byte)
     return byte == 0 || byte == '\r' || byte == '\n' || byte == ' ';
 }
 
-// The 16-bit sum of an attribute's data bytes (MS-OXTNEF 2.1.3.3).
+// The 16-bit sum of an attribute's data bytes (MS-OXTNEF 2.1.3.3). Every byte of every attachment
+// passes here, so sixteen at a time where the processor sums bytes in one step.
 std::uint16_t DataChecksum(ByteSpan data)
 {
-    std::uint32_t sum = 0;
-    for (const unsigned char byte : data) {
-        sum += byte;
+    std::uint64_t sum = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; data.size() - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + at));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+    }
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums))
+        + static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; at < data.size(); ++at) {
+        sum += data[at];
     }
     return static_cast<std::uint16_t>(sum);
 }
