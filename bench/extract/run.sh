@@ -59,7 +59,9 @@ measure() {
         /usr/bin/time -f '%e %M %U %S' -o "$data/time.txt" cp -r "$data/copy-source" "$out/files"
         rm -rf "$data/copy-source"
     elif [ "$tool" = tarnwick ]; then
-        /usr/bin/time -f '%e %M %U %S' -o "$data/time.txt" "$extract" -o "$out" "$file" >/dev/null 2>"$data/stderr.txt"
+        # Exit 4 is a stream converted with a warning: (d)'s wrong checksum is said.
+        /usr/bin/time -f '%e %M %U %S' -o "$data/time.txt" "$extract" -o "$out" "$file" >/dev/null \
+            2>"$data/stderr.txt" || [ $? -eq 4 ]
     else
         /usr/bin/time -f '%e %M %U %S' -o "$data/time.txt" "$floor" "$out" "$file" >/dev/null 2>"$data/stderr.txt"
     fi
@@ -68,7 +70,8 @@ measure() {
         start=$end
         end=$(( start + $(awk '{ printf "%d", $1 * 1000000000 }' "$data/time.txt") ))
     fi
-    read -r elapsed kb user system <"$data/time.txt"
+    # time(1) puts a line about a non-zero exit status before its figures.
+    read -r elapsed kb user system < <(tail -n 1 "$data/time.txt")
     files=$(find "$out" -type f | wc -l)
     rm -rf "$out"
     sync
