@@ -9,7 +9,7 @@
 #include "libytnef.h"
 
 // One mailbox of an address field: its display name as written (unquoted; encoded words left as
-// they are) and its addr-spec.
+// they are) and its address (local part @ domain).
 struct HeaderMailbox {
     std::string name;
     std::string address;
