@@ -8,29 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filedescriptor.h"
 #include "naming.h"
 
 namespace {
 
-// Writes every byte; 0 when all were written, else the errno value of the failure.
-int WriteAll(const ByteWriter& writer, int fd, std::string_view bytes)
+// Through the run's byte writer when it has one (a test's stand-in), else write(2).
+int WriteThrough(const ByteWriter& writer, int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written
-            = writer ? writer(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (written == 0) {
-            // write(2) makes no progress only when the device takes nothing more.
-            return ENOSPC;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+    return writer ? WriteAll(fd, bytes, writer) : WriteAll(fd, bytes);
 }
 
 // The text of a converted file, collected in memory through a stdio stream.
@@ -155,7 +141,7 @@ bool WriteProducedFile(ConversionRun& run, const std::string& path, std::string_
         run.RecordFailure(path, errno);
         return false;
     }
-    if (const int error = WriteAll(run.Settings().byteWriter, file.Descriptor(), bytes); error != 0) {
+    if (const int error = WriteThrough(run.Settings().byteWriter, file.Descriptor(), bytes); error != 0) {
         run.RecordFailure(path, error);
         return false;
     }

@@ -13,14 +13,15 @@ InputResult ConvertInput(ConversionRun& run, const InputFile& input)
     // A TNEF stream and an e-mail may carry Outlook items, an Outlook item attached messages of its
     // own and e-mails: the Outlook reader and the e-mail reader read each where the walk meets it.
     run.InstallItemReaders(&OutlookItemReader(), &EmbeddedOutlookItemReader(), &AttachedEmailReader());
-    switch (KindOf(input)) {
+    const InputKind kind = KindOf(input);
+    switch (kind) {
     case InputKind::Tnef:
         return ConvertTnefInput(run, input.Descriptor(), input.Size());
     case InputKind::CompoundFile:
         return ConvertOutlookItem(run, input.Descriptor());
     case InputKind::Email:
     case InputKind::Mbox:
-        return ConvertEmailInput(run, input.Descriptor(), KindOf(input) == InputKind::Mbox);
+        return ConvertEmailInput(run, input.Descriptor(), kind == InputKind::Mbox);
     case InputKind::Unknown:
         break;
     }

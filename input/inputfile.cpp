@@ -77,25 +77,6 @@ bool WaitReadable(int source, const std::stop_token& stop)
     return false;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Copies the source to its end into `spool`, stopping at the cap; `size` is what was copied.
 InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const std::stop_token& stop,
     SpoolAllowance& allowance)
@@ -123,8 +104,9 @@ InputResult Spool(int source, FileDescriptor& spool, std::uint64_t& size, const 
         if (!allowance.Take(static_cast<std::uint64_t>(got))) {
             return TooLarge(size + static_cast<std::uint64_t>(got));
         }
-        if (!WriteAll(spool.Get(), chunk.data(), static_cast<std::size_t>(got))) {
-            return CopyFailed(errno != 0 ? errno : EIO);
+        if (const int error
+            = WriteAll(spool.Get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
+            return CopyFailed(error);
         }
         size += static_cast<std::uint64_t>(got);
     }
@@ -168,10 +150,7 @@ InputResult OpenInput(
         input.m_spooled = true;
     }
     input.m_head.resize(InputFile::kHeadBytes);
-    ssize_t got;
-    do {
-        got = ::pread(input.m_fd.Get(), input.m_head.data(), input.m_head.size(), 0);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadAt(input.m_fd.Get(), input.m_head.data(), input.m_head.size(), 0);
     if (got < 0) {
         const int error = errno;
         input = InputFile();

@@ -11,11 +11,12 @@ namespace {
 // An e-mail starts with a header field: a name of printable ASCII but ':', optional blanks, then
 // ':' (RFC 5322 2.2). An mbox starts with the "From " line before each of its e-mails. Either may come
 // after a UTF-8 byte-order mark, which some programs write before a message they save.
-InputKind MailKindOf(std::string_view head)
+InputKind MailKindOf(ByteSpan bytes)
 {
-    if (head.starts_with("\xEF\xBB\xBF")) {
-        head.remove_prefix(3);
+    if (StartsWithByteOrderMark(bytes)) {
+        bytes = bytes.subspan(kUtf8ByteOrderMark.size());
     }
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (head.starts_with("From ")) {
         return InputKind::Mbox;
     }
@@ -42,7 +43,7 @@ InputKind KindOf(ByteSpan head)
     if (StartsAsCompoundFile(head)) {
         return InputKind::CompoundFile;
     }
-    return MailKindOf(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    return MailKindOf(head);
 }
 
 InputKind KindOf(const InputFile& input)

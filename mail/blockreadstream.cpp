@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "filedescriptor.h"
 #include "mimeoutline.h"
 
 namespace {
@@ -35,16 +36,6 @@ gpointer g_parentClass = nullptr;
 BlockReadStream* AsBlockReadStream(GMimeStream* stream)
 {
     return G_TYPE_CHECK_INSTANCE_CAST(stream, BlockReadStreamType(), BlockReadStream);
-}
-
-// Reads into `into` from the file at `offset`; the count, 0 at its end, -1 on an error.
-ssize_t ReadAt(int fd, char* into, std::size_t size, gint64 offset)
-{
-    ssize_t got;
-    do {
-        got = ::pread(fd, into, size, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
-    return got;
 }
 
 // Feeds the outline the file from where it stopped up to `end`, the block's bytes from the block and

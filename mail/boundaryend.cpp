@@ -1,6 +1,8 @@
 // Mends the end of a part's content that GMime placed by the wrong line end.
 #include "boundaryend.h"
 
+#include "filedescriptor.h"
+
 #include <gmime/gmime.h>
 
 #include <array>
@@ -20,10 +22,8 @@ void MendBoundaryEnd(GMimePart* part)
     // the LF that GMime left out and "--".
     std::array<char, 5> around {};
     const gint64 from = end > start ? end - 1 : end;
-    ssize_t got;
-    do {
-        got = ::pread(GMIME_STREAM_FS(raw)->fd, around.data(), around.size(), static_cast<off_t>(from));
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got
+        = ReadAt(GMIME_STREAM_FS(raw)->fd, around.data(), around.size(), static_cast<off_t>(from));
     const std::size_t first = end > start ? 1 : 0; // where the bytes after the content begin
     const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
     const auto after = [&](std::size_t i) { return first + i < count ? around[first + i] : '\0'; };

@@ -1,6 +1,8 @@
 // Finds the messages of an mbox by their "From " separator lines.
 #include "mboxsplitter.h"
 
+#include "filedescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -66,10 +68,7 @@ bool MboxSplitter::ReadLine()
             if (m_block.empty()) {
                 m_block.resize(kBlockBytes);
             }
-            ssize_t got;
-            do {
-                got = ::pread(m_fd, m_block.data(), m_block.size(), static_cast<off_t>(m_offset));
-            } while (got < 0 && errno == EINTR);
+            const ssize_t got = ReadAt(m_fd, m_block.data(), m_block.size(), static_cast<off_t>(m_offset));
             m_blockAt = 0;
             m_blockLength = got > 0 ? static_cast<std::size_t>(got) : 0;
             if (m_blockLength == 0) {

@@ -8,7 +8,9 @@
 
 #include "blockreadstream.h"
 #include "boundaryend.h"
+#include "filedescriptor.h"
 #include "fromunquote.h"
+#include "signatures.h"
 #include "tnefparts.h"
 
 namespace {
@@ -34,13 +36,12 @@ bool HasMessageHeader(GMimeMessage* message)
 // the offset the file is read from.
 std::int64_t SkipByteOrderMark(int fd)
 {
-    std::array<unsigned char, 3> head {};
-    ssize_t got;
-    do {
-        got = ::pread(fd, head.data(), head.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF && ::lseek(fd, 3, SEEK_SET) == 3) {
-        return 3;
+    std::array<unsigned char, kUtf8ByteOrderMark.size()> head {};
+    const ssize_t got = ReadAt(fd, head.data(), head.size(), 0);
+    if (got == static_cast<ssize_t>(head.size())
+        && StartsWithByteOrderMark(ByteSpan(head.data(), head.size()))
+        && ::lseek(fd, static_cast<off_t>(head.size()), SEEK_SET) == static_cast<off_t>(head.size())) {
+        return static_cast<std::int64_t>(head.size());
     }
     return 0;
 }
