@@ -2,6 +2,7 @@
 #include "producedfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -107,6 +108,13 @@ public:
             }
         } else if (::link(m_temporary.c_str(), m_path.c_str()) != 0) {
             error = errno;
+            // A file system without hard links (FAT): a rename that never replaces stands in.
+            if ((error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+                && ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE)
+                    == 0) {
+                m_temporary.clear();
+                error = 0;
+            }
         }
         // Some file systems only report a failed write when the file is closed.
         const int closed = ::close(m_fd);
